@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <variant>
+
+struct sqlite3;
+
+namespace quillo {
+
+class ContactNames;
+
+// A point in time, in seconds (with fraction) since 2001-01-01 00:00:00 UTC, the epoch of the
+// Messages database.
+using TimePoint = double;
+
+// 2001-01-01 00:00:00 UTC in seconds since the Unix epoch.
+inline constexpr qint64 referenceDateUnixSeconds = 978307200;
+
+// Turns a raw `date` value of the Messages database into a point in time: values up to 10^12 are
+// seconds, larger ones nanoseconds (newer macOS versions store nanoseconds).
+TimePoint messageDate(qint64 raw);
+
+// One listed conversation, possibly merged from several chats of the same people.
+struct Conversation
+{
+    QString id;  // the merge key, "g:" + group name or "p:" + participant names; the row identity
+    QList<qint64> chatIds;  // ROWIDs of the merged chats, in the order they were met; never empty
+    QString title;
+    bool isGroup = false;
+    qint64 count = 0;
+    TimePoint last = 0;
+};
+
+// Texts compare by canonical equivalence; equal values hash alike.
+bool operator==(const Conversation& a, const Conversation& b);
+size_t qHash(const Conversation& conversation, size_t seed = 0);
+
+enum class MessagesError
+{
+    noAccess,
+    openFailed,
+    queryFailed,  // never raised: failed statements give empty results
+};
+
+// Why a store could not be opened: a MessagesError, or the file system's own error when the
+// snapshot directory could not be created.
+using OpenFailure = std::variant<MessagesError, std::error_code>;
+
+struct Transcript
+{
+    QString text;
+    qint64 count = 0;  // message lines, the header not included
+};
+
+// One open private snapshot of the Messages database. The live chat.db and its companions are
+// copied into a directory of their own and only the copy is opened, read-only. The connection is
+// used by one task at a time, but may move between threads. The last reference to go closes the
+// connection and removes the snapshot directory.
+class MessagesDB
+{
+public:
+    struct Opened
+    {
+        std::shared_ptr<MessagesDB> db;  // null exactly when failure is set
+        std::optional<OpenFailure> failure;
+    };
+
+    // The live database, "Library/Messages/chat.db" under the home directory; fixed on first use.
+    static const QString& path();
+
+    // True when the live database can be opened for reading; reads nothing, leaves nothing open.
+    static bool hasAccess();
+
+    // Takes a new snapshot and opens it. On failure nothing is left behind.
+    static Opened open();
+
+    ~MessagesDB();
+    MessagesDB(const MessagesDB&) = delete;
+    MessagesDB& operator=(const MessagesDB&) = delete;
+
+    // The snapshot directory of this store.
+    const QString& snapshotDirectory() const { return m_tmp; }
+
+    // The merged conversations, newest first. Never fails: a statement that cannot be prepared
+    // contributes nothing.
+    QList<Conversation> conversations(const ContactNames& names) const;
+
+    // The transcript of one conversation's chats. Never fails: without rows it is the header alone.
+    Transcript exportTranscript(const Conversation& conversation, const ContactNames& names, const QString& me) const;
+
+    // The plain text of an archived attributed string (a message's attributedBody), or nothing
+    // when the bytes do not hold one. Safe for any bytes; may run on any thread.
+    static std::optional<QString> decodeAttributed(QByteArrayView blob);
+
+private:
+    MessagesDB() = default;
+    std::optional<OpenFailure> takeSnapshot();
+
+    sqlite3* m_db = nullptr;
+    QString m_tmp;
+};
+
+}  // namespace quillo

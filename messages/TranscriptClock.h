@@ -1,0 +1,19 @@
+#pragma once
+
+#include "messages/Messages.h"
+
+#include <QString>
+
+namespace quillo {
+
+// Writes points in time as "dd/MM/yyyy, HH:mm:ss" in the machine's time zone, with ASCII digits
+// and a 24-hour clock; fractions of seconds are dropped. The zone is read when the clock is made.
+class TranscriptClock
+{
+public:
+    TranscriptClock();
+
+    QString format(TimePoint time) const;
+};
+
+}  // namespace quillo
