@@ -1,0 +1,280 @@
+#include "l10n/Strings.h"
+
+#include <iterator>
+
+using namespace Qt::StringLiterals;
+
+namespace quillo::l10n {
+
+namespace {
+
+// One key with its five texts. The texts are stored exactly as they are shown: typographic
+// apostrophes (’), each language's own quotation marks, the single-character ellipsis (…) and
+// ordinary spaces only, also before the French ":", "?" and "!".
+struct Entry
+{
+    const char16_t* key;
+    const char16_t* fr;
+    const char16_t* en;
+    const char16_t* es;
+    const char16_t* pt;
+    const char16_t* nl;
+};
+
+// The two texts that carry a count begin with "%@", the only "%" of the table; the result screen's
+// body ends with the upload host, the same one the upload page address uses.
+constexpr Entry entries[] = {
+    {
+        .key = u"access.title",
+        .fr = u"Autorise Quillo Export à lire Messages",
+        .en = u"Let Quillo Export read Messages",
+        .es = u"Deja que Quillo Export lea Mensajes",
+        .pt = u"Deixe o Quillo Export ler o Mensagens",
+        .nl = u"Laat Quillo Export Berichten lezen",
+    },
+    {
+        .key = u"access.body",
+        .fr = u"macOS protège tes messages. Active Quillo Export dans « Accès complet au disque » : elle lit tes "
+              u"conversations sur ce Mac, rien n’est envoyé.",
+        .en = u"macOS protects your messages. Turn on Quillo Export in “Full Disk Access”: it reads your "
+              u"conversations on this Mac, nothing is sent.",
+        .es = u"macOS protege tus mensajes. Activa Quillo Export en «Acceso total al disco»: lee tus conversaciones "
+              u"en este Mac, no se envía nada.",
+        .pt = u"O macOS protege suas mensagens. Ative o Quillo Export em “Acesso Total ao Disco”: ele lê suas "
+              u"conversas neste Mac, nada é enviado.",
+        .nl = u"macOS beschermt je berichten. Zet Quillo Export aan bij ‘Volledige schijftoegang’: de app leest je "
+              u"gesprekken op deze Mac, er wordt niets verstuurd.",
+    },
+    {
+        .key = u"access.step1",
+        .fr = u"Clique sur « Ouvrir les Réglages »",
+        .en = u"Click “Open System Settings”",
+        .es = u"Haz clic en «Abrir Ajustes»",
+        .pt = u"Clique em “Abrir Ajustes”",
+        .nl = u"Klik op ‘Open Systeeminstellingen’",
+    },
+    {
+        .key = u"access.step2",
+        .fr = u"Active l’interrupteur de Quillo Export (ou ajoute-la avec +)",
+        .en = u"Turn on the Quillo Export switch (or add it with +)",
+        .es = u"Activa el interruptor de Quillo Export (o añádela con +)",
+        .pt = u"Ative a chave do Quillo Export (ou adicione com +)",
+        .nl = u"Zet de schakelaar van Quillo Export aan (of voeg hem toe met +)",
+    },
+    {
+        .key = u"access.step3",
+        .fr = u"Reviens ici : la liste s’affiche toute seule",
+        .en = u"Come back here: the list appears on its own",
+        .es = u"Vuelve aquí: la lista aparece sola",
+        .pt = u"Volte aqui: a lista aparece sozinha",
+        .nl = u"Kom hier terug: de lijst verschijnt vanzelf",
+    },
+    {
+        .key = u"access.open",
+        .fr = u"Ouvrir les Réglages",
+        .en = u"Open System Settings",
+        .es = u"Abrir Ajustes",
+        .pt = u"Abrir Ajustes",
+        .nl = u"Open Systeeminstellingen",
+    },
+    {
+        .key = u"access.retry",
+        .fr = u"J’ai autorisé, réessayer",
+        .en = u"I’ve allowed it, try again",
+        .es = u"Ya lo he permitido, reintentar",
+        .pt = u"Já permiti, tentar de novo",
+        .nl = u"Toegestaan, opnieuw proberen",
+    },
+    {
+        .key = u"access.relaunch",
+        .fr = u"Toujours bloqué ? Quitte et rouvre Quillo Export.",
+        .en = u"Still blocked? Quit and reopen Quillo Export.",
+        .es = u"¿Sigue bloqueado? Cierra y vuelve a abrir Quillo Export.",
+        .pt = u"Ainda bloqueado? Feche e abra o Quillo Export de novo.",
+        .nl = u"Nog steeds geblokkeerd? Sluit Quillo Export af en open opnieuw.",
+    },
+    {
+        .key = u"contacts.ask",
+        .fr = u"Des numéros au lieu des noms ? Autorise Contacts",
+        .en = u"Numbers instead of names? Allow Contacts",
+        .es = u"¿Números en vez de nombres? Permite Contactos",
+        .pt = u"Números em vez de nomes? Permita Contatos",
+        .nl = u"Nummers in plaats van namen? Sta Contacten toe",
+    },
+    {
+        .key = u"contacts.allow",
+        .fr = u"Autoriser",
+        .en = u"Allow",
+        .es = u"Permitir",
+        .pt = u"Permitir",
+        .nl = u"Toestaan",
+    },
+    {
+        .key = u"list.title",
+        .fr = u"Quelle conversation ?",
+        .en = u"Which conversation?",
+        .es = u"¿Qué conversación?",
+        .pt = u"Qual conversa?",
+        .nl = u"Welk gesprek?",
+    },
+    {
+        .key = u"list.sub",
+        .fr = u"Choisis-la, Quillo Export l’enregistre en .txt.",
+        .en = u"Pick it, Quillo Export saves it as a .txt file.",
+        .es = u"Elígela, Quillo Export la guarda en .txt.",
+        .pt = u"Escolha, o Quillo Export salva em .txt.",
+        .nl = u"Kies het, Quillo Export bewaart het als .txt.",
+    },
+    {
+        .key = u"list.search",
+        .fr = u"Rechercher",
+        .en = u"Search",
+        .es = u"Buscar",
+        .pt = u"Buscar",
+        .nl = u"Zoeken",
+    },
+    {
+        .key = u"list.count",
+        .fr = u"%@ messages",
+        .en = u"%@ messages",
+        .es = u"%@ mensajes",
+        .pt = u"%@ mensagens",
+        .nl = u"%@ berichten",
+    },
+    {
+        .key = u"list.empty",
+        .fr = u"Aucune conversation trouvée sur ce Mac. Messages est-il connecté à ton identifiant Apple ?",
+        .en = u"No conversations found on this Mac. Is Messages signed in with your Apple Account?",
+        .es = u"No hay conversaciones en este Mac. ¿Mensajes tiene la sesión iniciada con tu cuenta de Apple?",
+        .pt = u"Nenhuma conversa neste Mac. O Mensagens está conectado à sua Conta Apple?",
+        .nl = u"Geen gesprekken op deze Mac. Is Berichten ingelogd met je Apple-account?",
+    },
+    {
+        .key = u"list.group",
+        .fr = u"Groupe",
+        .en = u"Group",
+        .es = u"Grupo",
+        .pt = u"Grupo",
+        .nl = u"Groep",
+    },
+    {
+        .key = u"save",
+        .fr = u"Enregistrer la conversation",
+        .en = u"Save conversation",
+        .es = u"Guardar la conversación",
+        .pt = u"Salvar a conversa",
+        .nl = u"Gesprek bewaren",
+    },
+    {
+        .key = u"saving",
+        .fr = u"Export en cours…",
+        .en = u"Exporting…",
+        .es = u"Exportando…",
+        .pt = u"Exportando…",
+        .nl = u"Bezig met exporteren…",
+    },
+    {
+        .key = u"done.title",
+        .fr = u"Enregistrée dans Téléchargements !",
+        .en = u"Saved to Downloads!",
+        .es = u"¡Guardada en Descargas!",
+        .pt = u"Salva em Downloads!",
+        .nl = u"Bewaard in Downloads!",
+    },
+    {
+        .key = u"done.saved",
+        .fr = u"Enregistrée !",
+        .en = u"Saved!",
+        .es = u"¡Guardada!",
+        .pt = u"Salva!",
+        .nl = u"Bewaard!",
+    },
+    {
+        .key = u"done.body",
+        .fr = u"%@ messages. Dépose maintenant ce fichier sur " QUILLO_UPLOAD_HOST ".",
+        .en = u"%@ messages. Now drop this file on " QUILLO_UPLOAD_HOST ".",
+        .es = u"%@ mensajes. Ahora sube este archivo a " QUILLO_UPLOAD_HOST ".",
+        .pt = u"%@ mensagens. Agora solte este arquivo em " QUILLO_UPLOAD_HOST ".",
+        .nl = u"%@ berichten. Zet dit bestand nu op " QUILLO_UPLOAD_HOST ".",
+    },
+    {
+        .key = u"done.import",
+        .fr = u"Importer ma discussion",
+        .en = u"Import my chat",
+        .es = u"Importar mi chat",
+        .pt = u"Importar minha conversa",
+        .nl = u"Mijn chat importeren",
+    },
+    {
+        .key = u"done.finder",
+        .fr = u"Afficher dans le Finder",
+        .en = u"Show in Finder",
+        .es = u"Mostrar en Finder",
+        .pt = u"Mostrar no Finder",
+        .nl = u"Toon in Finder",
+    },
+    {
+        .key = u"done.another",
+        .fr = u"Exporter une autre conversation",
+        .en = u"Export another conversation",
+        .es = u"Exportar otra conversación",
+        .pt = u"Exportar outra conversa",
+        .nl = u"Nog een gesprek exporteren",
+    },
+    {
+        .key = u"privacy",
+        .fr = u"🔒 Rien ne quitte ton Mac : le fichier est créé ici, c’est toi qui choisis de l’envoyer.",
+        .en = u"🔒 Nothing leaves your Mac: the file is created here, you choose whether to send it.",
+        .es = u"🔒 Nada sale de tu Mac: el archivo se crea aquí y tú decides si lo envías.",
+        .pt = u"🔒 Nada sai do seu Mac: o arquivo é criado aqui, e você decide se envia.",
+        .nl = u"🔒 Er verlaat niets je Mac: het bestand wordt hier gemaakt, jij kiest of je het verstuurt.",
+    },
+    {
+        .key = u"error",
+        .fr = u"Impossible de lire Messages. Réessaie.",
+        .en = u"Couldn’t read Messages. Try again.",
+        .es = u"No se pudo leer Mensajes. Inténtalo de nuevo.",
+        .pt = u"Não foi possível ler o Mensagens. Tente de novo.",
+        .nl = u"Berichten kon niet worden gelezen. Probeer het opnieuw.",
+    },
+    {
+        .key = u"me",
+        .fr = u"Moi",
+        .en = u"Me",
+        .es = u"Yo",
+        .pt = u"Eu",
+        .nl = u"Ik",
+    },
+};
+
+StringTable build()
+{
+    StringTable table;
+    table.reserve(static_cast<qsizetype>(std::size(entries)));
+    for (const Entry& entry : entries) {
+        table.insert(QString::fromUtf16(entry.key),
+            {
+                { u"fr"_s, QString::fromUtf16(entry.fr) },
+                { u"en"_s, QString::fromUtf16(entry.en) },
+                { u"es"_s, QString::fromUtf16(entry.es) },
+                { u"pt"_s, QString::fromUtf16(entry.pt) },
+                { u"nl"_s, QString::fromUtf16(entry.nl) },
+            });
+    }
+    return table;
+}
+
+}  // namespace
+
+const StringTable& strings()
+{
+    static const StringTable table = build();
+    return table;
+}
+
+QString uploadHost()
+{
+    return QStringLiteral(QUILLO_UPLOAD_HOST);
+}
+
+}  // namespace quillo::l10n
