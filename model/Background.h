@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace quillo {
+
+// Runs `task` on a background thread, detached: nobody waits for it, and as many tasks run at once
+// as are started.
+void runInBackground(std::function<void()> task);
+
+// Waits until every background task has ended, then runs the results they posted to the main
+// thread. Called once on the main thread before the process exits, so that every snapshot of the
+// user's messages is removed and no transcript is left half written.
+void finishBackgroundWork();
+
+// Posts `step` to the thread of `object`, handing over the caller's reference: the last reference
+// to the object then goes on that thread, never on the background thread that posts.
+template <typename T, typename Step> void postTo(std::shared_ptr<T> object, Step step)
+{
+    T* target = object.get();
+    QMetaObject::invokeMethod(
+        target, [object = std::move(object), step = std::move(step)]() mutable { step(*object); },
+        Qt::QueuedConnection);
+}
+
+}  // namespace quillo

@@ -1,0 +1,30 @@
+#include "model/Model.h"
+
+#include "messages/ContactNames.h"
+#include "model/Background.h"
+#include "model/SenderName.h"
+#include "model/TranscriptFile.h"
+#include "platform/UserSession.h"
+
+namespace quillo {
+
+void Model::save()
+{
+    if (!m_selected || !m_db) {
+        return;
+    }
+    setStage({ Stage::Case::saving });
+    runInBackground([model = shared_from_this(), db = m_db, conversation = *m_selected, names = m_names,
+                        me = senderName(m_user->fullName()), user = m_user]() mutable {
+        const Transcript transcript = db->exportTranscript(conversation, *names, me);
+        const QString downloads = user->downloadsFolder();
+        const QString folder = downloads.isEmpty() ? user->homeFolder() : downloads;
+        const QString path = transcriptFile::freePath(folder, transcriptFile::baseName(conversation.title));
+        const bool written = transcriptFile::writeAtomically(path, transcript.text);
+        postTo(std::move(model), [written, path, count = transcript.count](Model& m) {
+            m.setStage(written ? Stage::done(QUrl::fromLocalFile(path), count) : Stage { Stage::Case::error });
+        });
+    });
+}
+
+}  // namespace quillo
