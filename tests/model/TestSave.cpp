@@ -50,6 +50,7 @@ private Q_SLOTS:
     void senderName();
     void withoutDownloadsSavesIntoTheHome();
     void failedWriteIsAnError();
+    void contactsAnswerDuringASave();
 
 private:
     std::shared_ptr<Model> loadedModel();
@@ -188,6 +189,22 @@ void TestSave::failedWriteIsAnError()
     QVERIFY(saveSelected(*model).isEmpty());
     QCOMPARE(model->stage().is, Case::error);
     QVERIFY(!QFileInfo::exists(m_user->downloads));
+}
+
+void TestSave::contactsAnswerDuringASave()
+{
+    auto book = std::make_shared<MemoryAddressBook>();
+    const std::shared_ptr<Model> model = Model::create(book, m_user);
+    model->start();
+    QVERIFY(QTest::qWaitFor([&] { return model->stage().is == Case::list; }, timeout));
+    model->setSelected(model->conversations().value(0));
+    model->save();
+    model->askContacts();
+    // The save and the load that the answer starts race; whichever ends last decides the stage.
+    QTRY_COMPARE_WITH_TIMEOUT(book->reads(), 2, timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(model->stage().is == Case::list || model->stage().is == Case::done, timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(entries(m_user->downloads), QStringList { u"Quillo - A-B- notes-.txt"_s }, timeout);
+    QVERIFY(model->store());
 }
 
 QTEST_GUILESS_MAIN(TestSave)

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+
+#include <QList>
+#include <QString>
+
+#include "messages/Messages.h"
+
+namespace quillo::cli {
+
+// The first of `conversations` whose id is canonically equivalent to `id`. Without one, says so on
+// standard error and answers nothing.
+std::optional<Conversation> findConversation(const QList<Conversation>& conversations, const QString& id);
+
+}  // namespace quillo::cli

@@ -1,0 +1,36 @@
+#include "cli/Output.h"
+
+#include <cstdio>
+
+#include <QByteArray>
+
+using namespace Qt::StringLiterals;
+
+namespace quillo::cli {
+
+namespace {
+
+bool writeTo(std::FILE* stream, const QByteArray& bytes)
+{
+    const size_t size = static_cast<size_t>(bytes.size());
+    const bool written = std::fwrite(bytes.constData(), 1, size, stream) == size;
+    return std::fflush(stream) == 0 && written;
+}
+
+}  // namespace
+
+bool writeOut(const QString& text)
+{
+    if (writeTo(stdout, text.toUtf8())) {
+        return true;
+    }
+    complain(u"quillo-export-cli: could not write to standard output"_s);
+    return false;
+}
+
+void complain(const QString& line)
+{
+    writeTo(stderr, (line + u'\n').toUtf8());
+}
+
+}  // namespace quillo::cli

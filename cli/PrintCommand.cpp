@@ -1,0 +1,37 @@
+#include "cli/PrintCommand.h"
+
+#include <QPointer>
+
+#include "cli/ExitCode.h"
+#include "cli/Lookup.h"
+#include "cli/Output.h"
+#include "cli/Session.h"
+#include "messages/ContactNames.h"
+#include "model/Background.h"
+#include "model/SenderName.h"
+#include "platform/xdg/XdgUserSession.h"
+
+namespace quillo::cli {
+
+void printConversation(Session& session, const QString& id)
+{
+    const std::shared_ptr<Model>& model = session.model();
+    std::optional<Conversation> conversation = findConversation(model->conversations(), id);
+    if (!conversation) {
+        session.finish(exitCode::notFound);
+        return;
+    }
+    // As a save does, the transcript is read on a background task that holds the model, and its
+    // text comes back to the main thread.
+    runInBackground([model, store = model->store(), names = model->names(), conversation = std::move(*conversation),
+                        me = senderName(XdgUserSession().fullName()), session = QPointer<Session>(&session)]() mutable {
+        Transcript transcript = store->exportTranscript(conversation, *names, me);
+        postTo(std::move(model), [text = std::move(transcript.text), session](Model&) {
+            if (session) {
+                session->finish(writeOut(text) ? exitCode::success : exitCode::failure);
+            }
+        });
+    });
+}
+
+}  // namespace quillo::cli

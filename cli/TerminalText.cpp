@@ -1,0 +1,72 @@
+#include "cli/TerminalText.h"
+
+#include <algorithm>
+
+#include <QList>
+
+#include <unicode/uchar.h>
+
+#include "messages/Text.h"
+
+namespace quillo::cli {
+
+namespace {
+
+constexpr char32_t emojiPresentationSelector = 0xFE0F;
+
+bool breaksTheLine(char32_t c)
+{
+    const auto category = static_cast<UCharCategory>(u_charType(static_cast<UChar32>(c)));
+    return category == U_CONTROL_CHAR || category == U_LINE_SEPARATOR || category == U_PARAGRAPH_SEPARATOR;
+}
+
+int codePointWidth(char32_t c)
+{
+    const auto point = static_cast<UChar32>(c);
+    const auto category = static_cast<UCharCategory>(u_charType(point));
+    if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_FORMAT_CHAR) {
+        return 0;
+    }
+    if (u_hasBinaryProperty(point, UCHAR_EMOJI_PRESENTATION)) {
+        return 2;
+    }
+    const int width = u_getIntPropertyValue(point, UCHAR_EAST_ASIAN_WIDTH);
+    return width == U_EA_WIDE || width == U_EA_FULLWIDTH ? 2 : 1;
+}
+
+int characterWidth(QStringView character)
+{
+    const QList<uint> points = character.toUcs4();
+    if (points.contains(emojiPresentationSelector)
+        && u_hasBinaryProperty(static_cast<UChar32>(points.first()), UCHAR_EMOJI)) {
+        return 2;
+    }
+    int width = 0;
+    for (const uint point : points) {
+        width = std::max(width, codePointWidth(point));
+    }
+    return width;
+}
+
+}  // namespace
+
+QString singleLine(const QString& text)
+{
+    // Every such character is in the Basic Multilingual Plane.
+    QString shown = text;
+    for (QChar& c : shown) {
+        if (breaksTheLine(c.unicode())) {
+            c = u' ';
+        }
+    }
+    return shown;
+}
+
+int displayWidth(QStringView text)
+{
+    int width = 0;
+    text::forEachCharacter(text, [&width](QStringView character) { width += characterWidth(character); });
+    return width;
+}
+
+}  // namespace quillo::cli

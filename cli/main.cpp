@@ -1,0 +1,64 @@
+#include <variant>
+
+#include <QCoreApplication>
+#include <QString>
+
+#include "cli/Arguments.h"
+#include "cli/ExitCode.h"
+#include "cli/Interruption.h"
+#include "cli/ListCommand.h"
+#include "cli/Output.h"
+#include "cli/PrintCommand.h"
+#include "cli/SaveCommand.h"
+#include "cli/Session.h"
+
+using namespace Qt::StringLiterals;
+using namespace quillo::cli;
+
+namespace {
+
+// Qt's own diagnostics (about the runtime directory, the locale and such) are not the command's
+// output: standard error carries the command's errors alone.
+void dropMessage(QtMsgType, const QMessageLogContext&, const QString&)
+{
+}
+
+int perform(const Invocation& invocation)
+{
+    using Command = Invocation::Command;
+    switch (invocation.command) {
+    case Command::help:
+        return writeOut(helpText()) ? exitCode::success : exitCode::failure;
+    case Command::version:
+        return writeOut(QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n')
+            ? exitCode::success
+            : exitCode::failure;
+    case Command::list:
+        return Session::run([&invocation](Session& session) { listConversations(session, invocation.json); });
+    case Command::save:
+        return Session::run(
+            [&invocation](Session& session) { saveConversation(session, invocation.id, invocation.json); });
+    case Command::print:
+        return Session::run([&invocation](Session& session) { printConversation(session, invocation.id); });
+    }
+    return exitCode::failure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qInstallMessageHandler(dropMessage);
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(u"quillo-export-cli"_s);
+    QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
+    endOnInterruption();
+
+    const std::variant<Invocation, UsageError> parsed = parseArguments(QCoreApplication::arguments());
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        complain(u"quillo-export-cli: "_s + error->message);
+        complain(u"Try 'quillo-export-cli --help'."_s);
+        return exitCode::usage;
+    }
+    return perform(std::get<Invocation>(parsed));
+}

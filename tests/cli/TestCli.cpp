@@ -1,0 +1,386 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+#include "model/SenderName.h"
+#include "platform/xdg/XdgUserSession.h"
+#include "tools/HistoryWriter.h"
+
+using namespace Qt::StringLiterals;
+using quillo::tools::HistoryWriter;
+
+namespace {
+
+constexpr int timeout = 60000;  // only a hung command comes near it
+
+const QString ann = u"+33612345678"_s;
+
+enum class History
+{
+    none,
+    sample,
+    unreadable,
+};
+
+// What one run of the command left.
+struct Outcome
+{
+    int code = -1;  // -1 when the command crashed or hung
+    QString out;
+    QString err;
+};
+
+// Runs the built command in the test's private home, with English texts, the C locale and UTC.
+Outcome runCli(const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LANGUAGE"_s, u"en"_s);
+    environment.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+    environment.insert(u"TZ"_s, u"UTC"_s);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(CLI_PATH), arguments);
+    if (!process.waitForFinished(timeout)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    Outcome outcome;
+    outcome.out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.err = QString::fromUtf8(process.readAllStandardError());
+    if (process.exitStatus() == QProcess::NormalExit) {
+        outcome.code = process.exitCode();
+    }
+    return outcome;
+}
+
+struct SampleChats
+{
+    qint64 withAnn = 0;
+    qint64 family = 0;
+    qint64 withBob = 0;
+    qint64 annBySms = 0;
+    qint64 cafe = 0;
+};
+
+// Ann over iMessage and over SMS (one conversation of two chats), a group named Family, Bob, and a
+// group named Café.
+SampleChats writeSampleHistory()
+{
+    HistoryWriter history(QDir::homePath());
+    const qint64 annHandle = history.addHandle(ann);
+    const qint64 bob = history.addHandle(u"bob@example.com"_s);
+    const qint64 carl = history.addHandle(u"carl@example.com"_s);
+    const qint64 annSms = history.addHandle(ann, u"SMS"_s);
+    SampleChats chats;
+    chats.withAnn = history.addChat({ annHandle });
+    chats.family = history.addChat({ annHandle, bob }, u"Family"_s);
+    chats.withBob = history.addChat({ bob });
+    chats.annBySms = history.addChat({ annSms }, QString(), u"SMS"_s);
+    chats.cafe = history.addChat({ annHandle, carl }, u"Café"_s);
+    history.addMessage({ .chat = chats.withAnn, .handle = annHandle, .date = 700000000, .text = u"hello"_s });
+    history.addMessage({ .chat = chats.withAnn, .date = 700000001, .fromMe = true, .text = u"hi"_s });
+    history.addMessage({ .chat = chats.withAnn, .handle = annHandle, .date = 700000002, .text = u"hello"_s });
+    history.addMessage({ .chat = chats.family, .handle = bob, .date = 700000100250000000, .text = u"dinner?"_s });
+    history.addMessage({ .chat = chats.withBob, .handle = bob, .date = 600000000, .text = u"old"_s });
+    history.addMessage({ .chat = chats.annBySms, .handle = annSms, .date = 650000000, .text = u"sms"_s });
+    history.addMessage({ .chat = chats.cafe, .handle = carl, .date = 500000000, .text = u"bonjour"_s });
+    return chats;
+}
+
+// The transcript of Ann's conversation, as the application saves it.
+QString annTranscript()
+{
+    const QString me = quillo::senderName(quillo::XdgUserSession().fullName());
+    return u"Quillo Export · iMessage · +33612345678\n"
+           "[07/08/2021, 03:33:20] +33612345678: sms\n"
+           "[08/03/2023, 20:26:40] +33612345678: hello\n"
+           "[08/03/2023, 20:26:41] "_s
+        + me
+        + u": hi\n"
+          "[08/03/2023, 20:26:42] +33612345678: hello\n"_s;
+}
+
+QString downloads()
+{
+    return QDir::home().filePath(u"Downloads"_s);
+}
+
+QString contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QStringList snapshots()
+{
+    return QDir::temp().entryList({ u"quillo-export-*"_s }, QDir::AllEntries | QDir::Hidden);
+}
+
+QJsonValue parsed(const QString& json)
+{
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        return QJsonValue::Undefined;
+    }
+    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+}
+
+}  // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void exitCodes_data();
+    void exitCodes();
+    void listsAsJson();
+    void listsAsAlignedTable();
+    void writesLastAsIsoUtc_data();
+    void writesLastAsIsoUtc();
+    void savesIntoDownloads();
+    void savesAgainUnderANumberedName();
+    void printsWithoutWriting_data();
+    void printsWithoutWriting();
+    void tellsItsVersion();
+    void helps();
+};
+
+void TestCli::initTestCase()
+{
+    QVERIFY2(QFileInfo(QStringLiteral(CLI_PATH)).isExecutable(), CLI_PATH);
+}
+
+void TestCli::init()
+{
+    QVERIFY(QDir::home().removeRecursively());
+    QVERIFY(QDir().mkpath(downloads()));
+}
+
+void TestCli::cleanup()
+{
+    QCOMPARE(snapshots(), QStringList());
+}
+
+void TestCli::exitCodes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<History>("history");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    const QString id = u"p:+33612345678"_s;
+    QTest::newRow("no command") << QStringList() << History::sample << 2 << u"No command given."_s;
+    QTest::newRow("unknown command") << QStringList { u"show"_s } << History::sample << 2
+                                     << u"Unknown command 'show'."_s;
+    QTest::newRow("unknown option") << QStringList { u"list"_s, u"--fast"_s } << History::sample << 2
+                                    << u"Unknown option 'fast'."_s;
+    QTest::newRow("save without an id") << QStringList { u"save"_s } << History::sample << 2
+                                        << u"The save command needs the id of a conversation."_s;
+    QTest::newRow("print without an id") << QStringList { u"print"_s } << History::sample << 2
+                                         << u"The print command needs the id of a conversation."_s;
+    QTest::newRow("extra argument") << QStringList { u"print"_s, id, u"more"_s } << History::sample << 2
+                                    << u"Unexpected argument 'more'."_s;
+    QTest::newRow("print as json") << QStringList { u"print"_s, id, u"--json"_s } << History::sample << 2
+                                   << u"--json"_s;
+    QTest::newRow("no history") << QStringList { u"list"_s } << History::none << 3
+                                << u"Let Quillo Export read Messages\n"_s;
+    QTest::newRow("no history to save from")
+        << QStringList { u"save"_s, id } << History::none << 3 << u"Full Disk Access"_s;
+    QTest::newRow("unknown id") << QStringList { u"save"_s, u"g:Nobody"_s } << History::sample << 4 << u"'g:Nobody'"_s;
+    QTest::newRow("unknown id to print") << QStringList { u"print"_s, u"p:"_s } << History::sample << 4 << u"'p:'"_s;
+    QTest::newRow("unreadable store") << QStringList { u"list"_s } << History::unreadable << 1
+                                      << u"Couldn’t read Messages."_s;
+}
+
+void TestCli::exitCodes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(History, history);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+
+    if (history == History::sample) {
+        writeSampleHistory();
+    } else if (history == History::unreadable) {
+        // A folder in the file's place opens for reading but cannot be copied into a snapshot.
+        QVERIFY(QDir().mkpath(QDir::home().filePath(u"Library/Messages/chat.db"_s)));
+    }
+    const Outcome outcome = runCli(arguments);
+    QCOMPARE(outcome.code, code);
+    QCOMPARE(outcome.out, QString());
+    QVERIFY2(outcome.err.contains(message), qUtf8Printable(outcome.err));
+    QCOMPARE(entries(downloads()), QStringList());
+}
+
+void TestCli::listsAsJson()
+{
+    const SampleChats chats = writeSampleHistory();
+    const Outcome outcome = runCli({ u"list"_s, u"--json"_s });
+    QCOMPARE(outcome.code, 0);
+    QCOMPARE(outcome.err, QString());
+    const QJsonArray expected {
+        QJsonObject { { u"id"_s, u"g:Family"_s }, { u"chatIds"_s, QJsonArray { chats.family } },
+            { u"title"_s, u"Family"_s }, { u"isGroup"_s, true }, { u"count"_s, 1 },
+            { u"last"_s, u"2023-03-08T20:28:20.250Z"_s } },
+        QJsonObject { { u"id"_s, u"p:+33612345678"_s }, { u"chatIds"_s, QJsonArray { chats.withAnn, chats.annBySms } },
+            { u"title"_s, ann }, { u"isGroup"_s, false }, { u"count"_s, 4 },
+            { u"last"_s, u"2023-03-08T20:26:42.000Z"_s } },
+        QJsonObject { { u"id"_s, u"p:bob@example.com"_s }, { u"chatIds"_s, QJsonArray { chats.withBob } },
+            { u"title"_s, u"bob@example.com"_s }, { u"isGroup"_s, false }, { u"count"_s, 1 },
+            { u"last"_s, u"2020-01-06T10:40:00.000Z"_s } },
+        QJsonObject { { u"id"_s, u"g:Café"_s }, { u"chatIds"_s, QJsonArray { chats.cafe } }, { u"title"_s, u"Café"_s },
+            { u"isGroup"_s, true }, { u"count"_s, 1 }, { u"last"_s, u"2016-11-05T00:53:20.000Z"_s } },
+    };
+    QCOMPARE(parsed(outcome.out), QJsonValue(expected));
+}
+
+void TestCli::listsAsAlignedTable()
+{
+    {
+        HistoryWriter history(QDir::homePath());
+        const qint64 annHandle = history.addHandle(ann);
+        const qint64 bob = history.addHandle(u"bob@example.com"_s);
+        const qint64 carl = history.addHandle(u"carl@example.com"_s);
+        const qint64 work = history.addChat({ annHandle, bob }, u"Work\tteam\nchat"_s);
+        const qint64 family = history.addChat({ bob, carl }, u"家族 👪"_s);
+        const qint64 cafe = history.addChat({ annHandle, carl }, u"Cafe\u0301"_s);
+        const qint64 alone = history.addChat({ annHandle });
+        for (qint64 i = 0; i < 12; ++i) {
+            history.addMessage({ .chat = work, .handle = bob, .date = 700000200 + i, .text = u"standup"_s });
+        }
+        history.addMessage({ .chat = family, .handle = bob, .date = 699900000, .text = u"dinner"_s });
+        history.addMessage({ .chat = family, .handle = carl, .date = 699900001, .text = u"yes"_s });
+        for (qint64 i = 0; i < 3; ++i) {
+            history.addMessage({ .chat = cafe, .handle = carl, .date = 600000000 - i, .text = u"un café ?"_s });
+        }
+        history.addMessage({ .chat = alone, .handle = annHandle, .date = 0, .text = u"first"_s });
+    }
+    const Outcome outcome = runCli({ u"list"_s });
+    QCOMPARE(outcome.code, 0);
+    QCOMPARE(outcome.err, QString());
+    // The CJK characters and the emoji take two columns each, the combining accent none.
+    QCOMPARE(outcome.out,
+        u"Work team chat  Group  12  Mar 8, 2023  g:Work team chat\n"
+        u"家族 👪         Group   2  Mar 7, 2023  g:家族 👪\n"
+        u"Cafe\u0301            Group   3  Jan 6, 2020  g:Cafe\u0301\n"
+        u"+33612345678            1  Jan 1, 2001  p:+33612345678\n"_s);
+}
+
+void TestCli::writesLastAsIsoUtc_data()
+{
+    QTest::addColumn<qint64>("date");
+    QTest::addColumn<QString>("last");
+
+    QTest::newRow("reference date") << qint64(0) << u"2001-01-01T00:00:00.000Z"_s;
+    QTest::newRow("nanoseconds floored") << qint64(700000000123999999) << u"2023-03-08T20:26:40.123Z"_s;
+    QTest::newRow("one second before") << qint64(-1) << u"2000-12-31T23:59:59.000Z"_s;
+    QTest::newRow("largest seconds") << qint64(1000000000000) << u"33689-09-27T01:46:40.000Z"_s;
+    QTest::newRow("year 0 begins") << qint64(-63145526400) << u"0000-01-01T00:00:00.000Z"_s;
+    QTest::newRow("year -1 ends") << qint64(-63145526401) << u"-0001-12-31T23:59:59.000Z"_s;
+    QTest::newRow("three-digit negative year") << qint64(-70000000000) << u"-0218-10-15T19:33:20.000Z"_s;
+    QTest::newRow("seven-digit negative year") << qint64(-100000000000000) << u"-3166873-02-25T14:13:20.000Z"_s;
+}
+
+void TestCli::writesLastAsIsoUtc()
+{
+    QFETCH(qint64, date);
+    QFETCH(QString, last);
+
+    {
+        HistoryWriter history(QDir::homePath());
+        const qint64 handle = history.addHandle(ann);
+        history.addMessage({ .chat = history.addChat({ handle }), .handle = handle, .date = date, .text = u"x"_s });
+    }
+    const Outcome outcome = runCli({ u"list"_s, u"--json"_s });
+    QCOMPARE(outcome.code, 0);
+    QCOMPARE(outcome.err, QString());
+    QCOMPARE(parsed(outcome.out)[0][u"last"_s].toString(), last);
+}
+
+void TestCli::savesIntoDownloads()
+{
+    writeSampleHistory();
+    const Outcome outcome = runCli({ u"save"_s, u"p:+33612345678"_s });
+    const QString path = downloads() + u"/Quillo - +33612345678.txt"_s;
+    QCOMPARE(outcome.code, 0);
+    QCOMPARE(outcome.err, QString());
+    QCOMPARE(outcome.out, u"Saved 4 messages to "_s + path + u'\n');
+    QCOMPARE(entries(downloads()), QStringList { u"Quillo - +33612345678.txt"_s });
+    QCOMPARE(contents(path), annTranscript());
+}
+
+void TestCli::savesAgainUnderANumberedName()
+{
+    writeSampleHistory();
+    QCOMPARE(runCli({ u"save"_s, u"p:+33612345678"_s }).code, 0);
+    const Outcome outcome = runCli({ u"save"_s, u"--json"_s, u"p:+33612345678"_s });
+    const QString path = downloads() + u"/Quillo - +33612345678 (2).txt"_s;
+    QCOMPARE(outcome.code, 0);
+    QCOMPARE(outcome.err, QString());
+    QCOMPARE(parsed(outcome.out), QJsonValue(QJsonObject { { u"path"_s, path }, { u"count"_s, 4 } }));
+    QCOMPARE(contents(path), annTranscript());
+    QCOMPARE(
+        entries(downloads()), (QStringList { u"Quillo - +33612345678 (2).txt"_s, u"Quillo - +33612345678.txt"_s }));
+}
+
+void TestCli::printsWithoutWriting_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("transcript");
+
+    const QString cafe = u"Quillo Export · iMessage · Café\n"
+                         "[05/11/2016, 00:53:20] carl@example.com: bonjour\n"_s;
+    QTest::newRow("merged chats") << u"p:+33612345678"_s << annTranscript();
+    QTest::newRow("composed id") << u"g:Café"_s << cafe;
+    QTest::newRow("decomposed id") << u"g:Cafe\u0301"_s << cafe;
+}
+
+void TestCli::printsWithoutWriting()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, transcript);
+
+    writeSampleHistory();
+    const Outcome outcome = runCli({ u"print"_s, id });
+    QCOMPARE(outcome.code, 0);
+    QCOMPARE(outcome.err, QString());
+    QCOMPARE(outcome.out, transcript);
+    QCOMPARE(entries(downloads()), QStringList());
+    QCOMPARE(entries(QDir::homePath()), (QStringList { u"Downloads"_s, u"Library"_s }));
+}
+
+void TestCli::tellsItsVersion()
+{
+    const Outcome outcome = runCli({ u"--version"_s });
+    QCOMPARE(outcome.code, 0);
+    QCOMPARE(outcome.err, QString());
+    QCOMPARE(outcome.out, u"quillo-export-cli " PROJECT_VERSION "\n"_s);
+}
+
+void TestCli::helps()
+{
+    const Outcome outcome = runCli({ u"--help"_s });
+    QCOMPARE(outcome.code, 0);
+    QCOMPARE(outcome.err, QString());
+    QVERIFY2(outcome.out.contains(u"save ID [--json]"_s) && outcome.out.contains(u"print ID"_s),
+        qUtf8Printable(outcome.out));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "TestCli.moc"
