@@ -8,6 +8,5 @@ inline constexpr int failure = 1;  // the store could not be read, or the result
 inline constexpr int usage = 2;  // the command line is not one the command understands
 inline constexpr int noAccess = 3;  // the Messages history cannot be read: the access screen's case
 inline constexpr int notFound = 4;  // no listed conversation has the given id
-inline constexpr int signalBase = 128;  // stopped by a signal: this plus the signal's number, as shells tell
 
 }  // namespace quillo::cli::exitCode

@@ -5,12 +5,12 @@
 
 #include "cli/Arguments.h"
 #include "cli/ExitCode.h"
-#include "cli/Interruption.h"
 #include "cli/ListCommand.h"
 #include "cli/Output.h"
 #include "cli/PrintCommand.h"
 #include "cli/SaveCommand.h"
 #include "cli/Session.h"
+#include "platform/Interruption.h"
 
 using namespace Qt::StringLiterals;
 using namespace quillo::cli;
@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(u"quillo-export-cli"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
-    endOnInterruption();
+    quillo::endOnInterruption();
 
     const std::variant<Invocation, UsageError> parsed = parseArguments(QCoreApplication::arguments());
     if (const auto* error = std::get_if<UsageError>(&parsed)) {

@@ -1,4 +1,4 @@
-#include "cli/Interruption.h"
+#include "platform/Interruption.h"
 
 #include <csignal>
 
@@ -8,11 +8,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "cli/ExitCode.h"
-
-namespace quillo::cli {
+namespace quillo {
 
 namespace {
+
+constexpr int signalBase = 128;
 
 // The signal handler only writes the signal's number here; the event loop reads it.
 int signalPipe[2] = { -1, -1 };
@@ -27,7 +27,7 @@ void endTheLoop()
 {
     unsigned char number = 0;
     if (::read(signalPipe[0], &number, 1) == 1) {
-        QCoreApplication::exit(exitCode::signalBase + number);
+        QCoreApplication::exit(signalBase + number);
     }
 }
 
@@ -57,4 +57,4 @@ void endOnInterruption()
     }
 }
 
-}  // namespace quillo::cli
+}  // namespace quillo
