@@ -1,0 +1,475 @@
+#include <memory>
+#include <optional>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <unicode/locid.h>
+
+#include "model/Background.h"
+#include "model/Model.h"
+#include "platform/fake/FakeUserSession.h"
+#include "platform/fake/MemoryAddressBook.h"
+#include "tools/HistoryWriter.h"
+#include "ui/BigButton.h"
+#include "ui/ConversationDelegate.h"
+#include "ui/ConversationListModel.h"
+#include "ui/ListView.h"
+#include "ui/Toolkit.h"
+
+using namespace Qt::StringLiterals;
+using quillo::BigButton;
+using quillo::ContactsAuthorization;
+using quillo::Conversation;
+using quillo::ListView;
+using quillo::MemoryAddressBook;
+using quillo::Model;
+using quillo::tools::HistoryWriter;
+using quillo::ui::ConversationDelegate;
+using quillo::ui::ConversationListModel;
+using Case = quillo::Model::Stage::Case;
+
+namespace {
+
+constexpr int loadTimeout = 20000;
+// 2023-03-08 12:00 UTC, in seconds since 2001-01-01: the same day in every time zone of the test hosts.
+constexpr qint64 march8 = 699969600;
+
+// Three conversations, newest first: the group "Team" with `teamMessages` messages, then Ann
+// (a phone number) and Bob (an address), one message each.
+void writeHistory(int teamMessages = 3)
+{
+    HistoryWriter history(QDir::homePath());
+    const qint64 ann = history.addHandle(u"+33612345678"_s);
+    const qint64 bob = history.addHandle(u"bob@example.com"_s);
+    const qint64 withAnn = history.addChat({ ann });
+    const qint64 withBob = history.addChat({ bob });
+    const qint64 team = history.addChat({ ann, bob }, u"Team"_s);
+    history.addMessage({ .chat = withBob, .handle = bob, .date = march8 - 200, .text = u"hi"_s });
+    history.addMessage({ .chat = withAnn, .handle = ann, .date = march8 - 100, .text = u"hello"_s });
+    for (int i = 0; i < teamMessages; ++i) {
+        history.addMessage({ .chat = team, .handle = ann, .date = march8 + i, .text = u"news"_s });
+    }
+    history.finish();
+}
+
+std::shared_ptr<Model> loadedModel(std::shared_ptr<MemoryAddressBook> book = std::make_shared<MemoryAddressBook>())
+{
+    auto user = std::make_shared<quillo::FakeUserSession>();
+    user->home = QDir::homePath();
+    user->downloads = QDir::home().filePath(u"Downloads"_s);
+    QDir().mkpath(user->downloads);
+    std::shared_ptr<Model> model = Model::create(std::move(book), std::move(user));
+    model->start();
+    if (!QTest::qWaitFor([&] { return model->stage().is == Case::list; }, loadTimeout)) {
+        qFatal("the conversations were never listed");
+    }
+    return model;
+}
+
+QStringList titles(const QModelIndexList& indexes)
+{
+    QStringList found;
+    for (const QModelIndex& index : indexes) {
+        found.append(index.data().toString());
+    }
+    return found;
+}
+
+QStringList visibleTitles(QListView* list)
+{
+    QModelIndexList rows;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        rows.append(list->model()->index(row, 0));
+    }
+    return titles(rows);
+}
+
+QStringList selectedTitles(QListView* list)
+{
+    return titles(list->selectionModel()->selectedIndexes());
+}
+
+QModelIndex rowTitled(QListView* list, const QString& title)
+{
+    const QModelIndexList found
+        = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, title, 1, Qt::MatchExactly);
+    return found.isEmpty() ? QModelIndex() : found.first();
+}
+
+void clickRow(QListView* list, const QString& title)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rowTitled(list, title)).center());
+}
+
+}  // namespace
+
+class TestListView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void emptyStoreShowsTheMessage_data();
+    void emptyStoreShowsTheMessage();
+    void bannerFollowsContactsStatus_data();
+    void bannerFollowsContactsStatus();
+    void allowAsksForContacts();
+    void searchWritesEveryKeystroke();
+    void outsideQueryShowsInTheField();
+    void saveWaitsForASelection();
+    void savingDisablesButKeepsOpacity();
+    void selectionSurvivesAHidingSearch();
+    void modelSelectionShowsInTheList();
+    void arrowKeysMoveTheSelection();
+    void tabReachesEveryControl();
+    void returnOnTheSaveButtonSaves();
+    void rowTextsFollowTheLocale();
+    void avatarLetter_data();
+    void avatarLetter();
+    void listModelIsSound();
+
+private:
+    // Loads the history written into the home folder and shows the list screen on it.
+    void open(std::shared_ptr<MemoryAddressBook> book = std::make_shared<MemoryAddressBook>());
+    void show();
+    template <typename T> T* child(const QString& name) const;
+    QListView* list() const { return child<QListView>(u"conversationList"_s); }
+    QLineEdit* search() const { return child<QLineEdit>(u"searchField"_s); }
+    BigButton* save() const { return child<BigButton>(u"saveButton"_s); }
+
+    std::shared_ptr<Model> m_model;
+    std::unique_ptr<ListView> m_view;
+};
+
+void TestListView::initTestCase()
+{
+    // The texts follow the language chosen from LANGUAGE; dates and counts follow ICU's default
+    // locale, which the list reads when it is made.
+    qputenv("LANGUAGE", "en");
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale::getUS(), status);
+    QVERIFY(U_SUCCESS(status));
+}
+
+void TestListView::init()
+{
+    QVERIFY(QDir::home().removeRecursively());
+    QVERIFY(QDir().mkpath(QDir::homePath()));
+}
+
+void TestListView::cleanup()
+{
+    m_view.reset();
+    m_model.reset();
+    quillo::finishBackgroundWork();
+}
+
+void TestListView::open(std::shared_ptr<MemoryAddressBook> book)
+{
+    m_model = loadedModel(std::move(book));
+    show();
+}
+
+void TestListView::show()
+{
+    m_view = std::make_unique<ListView>(*m_model);
+    m_view->resize(560, 560);
+    m_view->show();
+    if (!QTest::qWaitForWindowExposed(m_view.get())) {
+        qFatal("the list screen was never shown");
+    }
+}
+
+template <typename T> T* TestListView::child(const QString& name) const
+{
+    T* found = m_view->findChild<T*>(name);
+    if (found == nullptr) {
+        qFatal("no widget named %s", qPrintable(name));
+    }
+    return found;
+}
+
+void TestListView::emptyStoreShowsTheMessage_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::newRow("no search") << QString();
+    QTest::newRow("search") << u"ann"_s;
+}
+
+void TestListView::emptyStoreShowsTheMessage()
+{
+    QFETCH(QString, query);
+    HistoryWriter(QDir::homePath()).finish();
+    m_model = loadedModel();
+    m_model->setQuery(query);
+    show();
+    QLabel* empty = child<QLabel>(u"emptyMessage"_s);
+    QVERIFY(empty->isVisible());
+    QCOMPARE(empty->text(), u"No conversations found on this Mac. Is Messages signed in with your Apple Account?"_s);
+    QVERIFY(!list()->isVisible());
+}
+
+void TestListView::bannerFollowsContactsStatus_data()
+{
+    QTest::addColumn<ContactsAuthorization>("status");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("not determined") << ContactsAuthorization::notDetermined << true;
+    QTest::newRow("restricted") << ContactsAuthorization::restricted << true;
+    QTest::newRow("denied") << ContactsAuthorization::denied << true;
+    QTest::newRow("authorized") << ContactsAuthorization::authorized << false;
+}
+
+void TestListView::bannerFollowsContactsStatus()
+{
+    QFETCH(ContactsAuthorization, status);
+    QFETCH(bool, shown);
+    writeHistory();
+    auto book = std::make_shared<MemoryAddressBook>();
+    book->setStatus(status);
+    open(book);
+    QCOMPARE(child<QWidget>(u"contactsBanner"_s)->isVisible(), shown);
+    QCOMPARE(child<QPushButton>(u"allowContactsButton"_s)->text(), u"Allow"_s);
+}
+
+void TestListView::allowAsksForContacts()
+{
+    writeHistory();
+    auto book = std::make_shared<MemoryAddressBook>();
+    book->setStatus(ContactsAuthorization::notDetermined);
+    open(book);
+    QWidget* banner = child<QWidget>(u"contactsBanner"_s);
+    QVERIFY(banner->isVisible());
+    // The user grants access in the system's prompt that the click brings up.
+    book->setStatus(ContactsAuthorization::authorized);
+    QTest::mouseClick(child<QPushButton>(u"allowContactsButton"_s), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_model->contacts(), ContactsAuthorization::authorized, loadTimeout);
+    QTRY_VERIFY(!banner->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(m_model->stage().is, Case::list, loadTimeout);
+}
+
+void TestListView::searchWritesEveryKeystroke()
+{
+    writeHistory();
+    open();
+    QCOMPARE(search()->placeholderText(), u"Search"_s);
+    QTest::keyClick(search(), Qt::Key_T);
+    QCOMPARE(m_model->query(), u"t"_s);
+    QTest::keyClick(search(), Qt::Key_E);
+    QCOMPARE(m_model->query(), u"te"_s);
+    QTRY_COMPARE(visibleTitles(list()), QStringList { u"Team"_s });
+    // No match gives an empty list, not the message of an empty store.
+    QTest::keyClick(search(), Qt::Key_X);
+    QCOMPARE(m_model->query(), u"tex"_s);
+    QTRY_COMPARE(list()->model()->rowCount(), 0);
+    QVERIFY(list()->isVisible());
+    QVERIFY(!child<QLabel>(u"emptyMessage"_s)->isVisible());
+    search()->selectAll();
+    QTest::keyClick(search(), Qt::Key_Backspace);
+    QCOMPARE(m_model->query(), QString());
+    QTRY_COMPARE(list()->model()->rowCount(), 3);
+}
+
+void TestListView::outsideQueryShowsInTheField()
+{
+    writeHistory();
+    open();
+    QTest::keyClicks(search(), u"team"_s);
+    search()->setCursorPosition(2);
+    m_model->setSelected(m_model->conversations().first());
+    QTRY_COMPARE(selectedTitles(list()), QStringList { u"Team"_s });
+    QCOMPARE(search()->cursorPosition(), 2);
+    m_model->setQuery(u"bob"_s);
+    QTRY_COMPARE(search()->text(), u"bob"_s);
+    QTRY_COMPARE(visibleTitles(list()), QStringList { u"bob@example.com"_s });
+}
+
+void TestListView::saveWaitsForASelection()
+{
+    writeHistory();
+    open();
+    QCOMPARE(save()->text(), u"Save conversation"_s);
+    QVERIFY(!save()->isEnabled());
+    QCOMPARE(save()->opacity(), 0.45);
+    QTest::mouseClick(save(), Qt::LeftButton);
+    QCOMPARE(m_model->stage().is, Case::list);
+
+    clickRow(list(), u"Team"_s);
+    QVERIFY(m_model->selected().has_value());
+    QCOMPARE(m_model->selected()->title, u"Team"_s);
+    QTRY_VERIFY(save()->isEnabled());
+    QCOMPARE(save()->opacity(), 1.0);
+}
+
+void TestListView::savingDisablesButKeepsOpacity()
+{
+    writeHistory();
+    m_model = loadedModel();
+    m_model->setSelected(m_model->conversations().first());
+    m_model->setStage({ Case::saving });
+    show();
+    QCOMPARE(save()->text(), u"Exporting…"_s);
+    QVERIFY(!save()->isEnabled());
+    QCOMPARE(save()->opacity(), 1.0);
+    QTest::mouseClick(save(), Qt::LeftButton);
+    QCOMPARE(m_model->stage().is, Case::saving);
+
+    m_model->setStage({ Case::list });
+    QTRY_COMPARE(save()->text(), u"Save conversation"_s);
+    QVERIFY(save()->isEnabled());
+}
+
+void TestListView::selectionSurvivesAHidingSearch()
+{
+    writeHistory();
+    open();
+    clickRow(list(), u"Team"_s);
+    const std::optional<Conversation> chosen = m_model->selected();
+    QVERIFY(chosen.has_value());
+
+    QTest::keyClicks(search(), u"bob"_s);
+    QTRY_COMPARE(visibleTitles(list()), QStringList { u"bob@example.com"_s });
+    QVERIFY(selectedTitles(list()).isEmpty());
+    QCOMPARE(m_model->selected(), chosen);
+    QVERIFY(save()->isEnabled());
+
+    m_model->setQuery(QString());
+    QTRY_COMPARE(list()->model()->rowCount(), 3);
+    QCOMPARE(selectedTitles(list()), QStringList { u"Team"_s });
+    QCOMPARE(m_model->selected(), chosen);
+
+    // A row picked in a filtered list selects that conversation of the whole list.
+    m_model->setQuery(u"+33"_s);
+    QTRY_COMPARE(list()->model()->rowCount(), 1);
+    clickRow(list(), u"+33612345678"_s);
+    QCOMPARE(m_model->selected(), std::optional<Conversation>(m_model->conversations()[1]));
+}
+
+void TestListView::modelSelectionShowsInTheList()
+{
+    writeHistory();
+    open();
+    // Showing the model's selection writes nothing back into the model.
+    QSignalSpy writes(m_model.get(), &Model::objectWillChange);
+    m_model->setSelected(m_model->conversations()[2]);
+    QTRY_COMPARE(selectedTitles(list()), QStringList { u"bob@example.com"_s });
+    m_model->setSelected(std::nullopt);
+    QTRY_VERIFY(selectedTitles(list()).isEmpty());
+    QCOMPARE(writes.size(), 2);
+    QCOMPARE(m_model->selected(), std::nullopt);
+}
+
+void TestListView::arrowKeysMoveTheSelection()
+{
+    writeHistory();
+    open();
+    clickRow(list(), u"Team"_s);
+    QTest::keyClick(list(), Qt::Key_Down);
+    QCOMPARE(m_model->selected()->title, u"+33612345678"_s);
+    QTRY_COMPARE(selectedTitles(list()), QStringList { u"+33612345678"_s });
+    QTest::keyClick(list(), Qt::Key_Down);
+    QCOMPARE(m_model->selected()->title, u"bob@example.com"_s);
+    QTest::keyClick(list(), Qt::Key_Up);
+    QCOMPARE(m_model->selected()->title, u"+33612345678"_s);
+    QTRY_COMPARE(selectedTitles(list()), QStringList { u"+33612345678"_s });
+}
+
+void TestListView::tabReachesEveryControl()
+{
+    writeHistory();
+    auto book = std::make_shared<MemoryAddressBook>();
+    book->setStatus(ContactsAuthorization::denied);
+    m_model = loadedModel(book);
+    // A disabled save button takes no focus.
+    m_model->setSelected(m_model->conversations().first());
+    show();
+    m_view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    QWidget* allow = child<QWidget>(u"allowContactsButton"_s);
+    allow->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(allow->hasFocus());
+    for (const QString& next : { u"searchField"_s, u"conversationList"_s, u"saveButton"_s }) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), next);
+        QVERIFY(!QApplication::focusWidget()->accessibleName().isEmpty());
+    }
+}
+
+void TestListView::returnOnTheSaveButtonSaves()
+{
+    writeHistory();
+    m_model = loadedModel();
+    m_model->setSelected(m_model->conversations().first());
+    show();
+    save()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(save(), Qt::Key_Return);
+    QCOMPARE(m_model->stage().is, Case::saving);
+    QTRY_COMPARE_WITH_TIMEOUT(m_model->stage().is, Case::done, loadTimeout);
+}
+
+void TestListView::rowTextsFollowTheLocale()
+{
+    writeHistory(1234);
+    open();
+    const QModelIndex team = rowTitled(list(), u"Team"_s);
+    QCOMPARE(team.data(ConversationListModel::DetailRole).toString(), u"Group · 1,234 messages"_s);
+    QCOMPARE(team.data(ConversationListModel::DateRole).toString(), u"Mar 8, 2023"_s);
+    QVERIFY(team.data(ConversationListModel::GroupRole).toBool());
+    const QModelIndex bob = rowTitled(list(), u"bob@example.com"_s);
+    QCOMPARE(bob.data(ConversationListModel::DetailRole).toString(), u"1 messages"_s);
+    QVERIFY(!bob.data(ConversationListModel::GroupRole).toBool());
+    // Groups get a purple avatar, one-to-one conversations a blue one, both light tints.
+    const QColor group = ConversationDelegate::avatarFill(true);
+    QCOMPARE(group.alpha(), quillo::ui::withOpacity(Qt::black, 0.18).alpha());
+    QVERIFY(group.hue() > 260 && group.hue() < 300);
+    QCOMPARE(ConversationDelegate::avatarFill(false), quillo::ui::withOpacity(quillo::ui::blue(), 0.18));
+}
+
+void TestListView::avatarLetter_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("letter");
+    QTest::newRow("lower case") << u"zoé"_s << u"Z"_s;
+    QTest::newRow("accented") << u"émile"_s << u"É"_s;
+    QTest::newRow("combining accent") << u"e\u0301mile"_s << u"E\u0301"_s;
+    QTest::newRow("emoji") << u"👩‍👩‍👧 family"_s << u"👩‍👩‍👧"_s;
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestListView::avatarLetter()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, letter);
+    QCOMPARE(ConversationListModel::avatarLetter(title), letter);
+}
+
+void TestListView::listModelIsSound()
+{
+    writeHistory();
+    m_model = loadedModel();
+    ConversationListModel rows;
+    const QAbstractItemModelTester tester(&rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+    rows.setConversations(m_model->conversations());
+    QCOMPARE(rows.rowCount(), 3);
+    // Rows equal to the ones shown leave the list as it is, its selection and scrolling included.
+    rows.setConversations(m_model->conversations());
+    QCOMPARE(resets.size(), 1);
+    m_model->setQuery(u"team"_s);
+    rows.setConversations(m_model->filtered());
+    QCOMPARE(rows.rowCount(), 1);
+    QCOMPARE(rows.rowOf(m_model->conversations().first().id), 0);
+    QCOMPARE(rows.rowOf(u"p:nobody"_s), -1);
+}
+
+QTEST_MAIN(TestListView)
+#include "TestListView.moc"

@@ -1,0 +1,285 @@
+#include <memory>
+
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+
+#include "l10n/L10n.h"
+#include "model/Background.h"
+#include "model/Model.h"
+#include "platform/fake/FakeUserSession.h"
+#include "platform/fake/FakeWorkspace.h"
+#include "platform/fake/MemoryAddressBook.h"
+#include "tools/HistoryWriter.h"
+#include "ui/RootView.h"
+#include "ui/Spinner.h"
+
+using namespace Qt::StringLiterals;
+using quillo::FakeWorkspace;
+using quillo::Model;
+using quillo::RootView;
+using quillo::tools::HistoryWriter;
+namespace L = quillo::L;
+using Case = quillo::Model::Stage::Case;
+
+namespace {
+
+constexpr int loadTimeout = 20000;
+const QStringList screenNames { u"accessView"_s, u"loadingView"_s, u"listView"_s, u"doneView"_s, u"errorView"_s };
+
+void writeHistory()
+{
+    HistoryWriter history(QDir::homePath());
+    const qint64 ann = history.addHandle(u"+33612345678"_s);
+    const qint64 chat = history.addChat({ ann });
+    history.addMessage({ .chat = chat, .handle = ann, .date = 700000000, .text = u"bonjour"_s });
+    history.finish();
+}
+
+template <typename T> T* child(QWidget& view, const QString& name)
+{
+    T* found = view.findChild<T*>(name);
+    if (found == nullptr) {
+        qFatal("no widget named %s", qPrintable(name));
+    }
+    return found;
+}
+
+// The names of the screens that are on show; one at a time is expected.
+QStringList shownScreens(QWidget& root)
+{
+    QStringList shown;
+    for (const QString& name : screenNames) {
+        const QWidget* screen = root.findChild<QWidget*>(name);
+        if (screen != nullptr && screen->isVisible()) {
+            shown.append(name);
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
+class TestRootView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startsOnFirstShowOnly();
+    void eachStageHasItsScreen_data();
+    void eachStageHasItsScreen();
+    void listSurvivesASave();
+    void spinnerTurns();
+    void errorRetryStartsAgain();
+    void productNameStaysTheSame();
+    void footerAndErrorFollowTheLanguage();
+    void sizes();
+
+private:
+    std::unique_ptr<RootView> makeRoot();
+
+    std::shared_ptr<quillo::FakeUserSession> m_user;
+    FakeWorkspace m_workspace;
+};
+
+void TestRootView::initTestCase()
+{
+    // French, so that what is translated and what is not can be told apart.
+    qputenv("LANGUAGE", "fr");
+}
+
+void TestRootView::init()
+{
+    QVERIFY(QDir(QDir::home().filePath(u"Library"_s)).removeRecursively());
+    m_user = std::make_shared<quillo::FakeUserSession>();
+    m_user->downloads = QDir::home().filePath(u"Downloads"_s);
+    m_workspace.requests.clear();
+}
+
+void TestRootView::cleanup()
+{
+    quillo::finishBackgroundWork();
+}
+
+std::unique_ptr<RootView> TestRootView::makeRoot()
+{
+    return std::make_unique<RootView>(std::make_shared<quillo::MemoryAddressBook>(), m_user, m_workspace);
+}
+
+void TestRootView::startsOnFirstShowOnly()
+{
+    const std::unique_ptr<RootView> root = makeRoot();
+    const QSignalSpy changes(&root->model(), &Model::objectWillChange);
+    QCOMPARE(root->model().stage().is, Case::loading);
+    QCoreApplication::processEvents();
+    QCOMPARE(changes.count(), 0);
+    root->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+    // Without a history, start() shows the access screen.
+    QCOMPARE(root->model().stage().is, Case::access);
+    QCOMPARE(changes.count(), 1);
+    QTRY_COMPARE(shownScreens(*root), QStringList { u"accessView"_s });
+    root->hide();
+    root->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+    root->showMinimized();
+    root->showNormal();
+    QCoreApplication::processEvents();
+    QCOMPARE(changes.count(), 1);
+}
+
+void TestRootView::eachStageHasItsScreen_data()
+{
+    QTest::addColumn<Model::Stage>("stage");
+    QTest::addColumn<QString>("screen");
+    const QUrl file = QUrl::fromLocalFile(QDir::home().filePath(u"Downloads/Quillo - Ann.txt"_s));
+    QTest::newRow("access") << Model::Stage { Case::access } << u"accessView"_s;
+    QTest::newRow("loading") << Model::Stage { Case::loading } << u"loadingView"_s;
+    QTest::newRow("list") << Model::Stage { Case::list } << u"listView"_s;
+    QTest::newRow("saving") << Model::Stage { Case::saving } << u"listView"_s;
+    QTest::newRow("done") << Model::Stage::done(file, 1234) << u"doneView"_s;
+    QTest::newRow("error") << Model::Stage { Case::error } << u"errorView"_s;
+}
+
+void TestRootView::eachStageHasItsScreen()
+{
+    QFETCH(Model::Stage, stage);
+    QFETCH(QString, screen);
+    const std::unique_ptr<RootView> root = makeRoot();
+    root->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+    root->model().setStage(stage);
+    QTRY_COMPARE(shownScreens(*root), QStringList { screen });
+    // The screens of earlier stages are gone, not just hidden.
+    const QStringList others = QStringList(screenNames).filter(QRegularExpression(u"^(?!"_s + screen + u"$)"_s));
+    for (const QString& name : others) {
+        QVERIFY2(root->findChild<QWidget*>(name) == nullptr || name == u"listView"_s, qPrintable(name));
+    }
+}
+
+void TestRootView::listSurvivesASave()
+{
+    const std::unique_ptr<RootView> root = makeRoot();
+    root->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+    root->model().setStage({ Case::list });
+    QTRY_COMPARE(shownScreens(*root), QStringList { u"listView"_s });
+    const QWidget* list = root->findChild<QWidget*>(u"listView"_s);
+    root->model().setStage({ Case::saving });
+    QCoreApplication::processEvents();
+    QCOMPARE(shownScreens(*root), QStringList { u"listView"_s });
+    QCOMPARE(root->findChild<QWidget*>(u"listView"_s), list);
+    QVERIFY(root->findChild<QWidget*>(u"loadingSpinner"_s) == nullptr);
+    const QUrl file = QUrl::fromLocalFile(QDir::home().filePath(u"Downloads/Quillo - Ann.txt"_s));
+    root->model().setStage(Model::Stage::done(file, 3));
+    QTRY_COMPARE(shownScreens(*root), QStringList { u"doneView"_s });
+    QCOMPARE(child<QLabel>(*root, u"doneTitle"_s)->text(), L::t(u"done.title"_s));
+    QCOMPARE(child<QLabel>(*root, u"fileName"_s)->text(), u"Quillo - Ann.txt"_s);
+    QTest::mouseClick(child<QPushButton>(*root, u"anotherButton"_s), Qt::LeftButton);
+    QTRY_COMPARE(shownScreens(*root), QStringList { u"listView"_s });
+    QCOMPARE(root->findChild<QWidget*>(u"listView"_s), list);
+    QVERIFY(root->findChild<QWidget*>(u"doneView"_s) == nullptr);
+}
+
+void TestRootView::spinnerTurns()
+{
+    const std::unique_ptr<RootView> root = makeRoot();
+    root->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+    root->model().setStage({ Case::loading });
+    QTRY_COMPARE(shownScreens(*root), QStringList { u"loadingView"_s });
+    auto* spinner = child<quillo::ui::Spinner>(*root, u"loadingSpinner"_s);
+    QVERIFY(spinner->width() >= 32 && spinner->width() <= 48);
+    // Centred between the two dividers.
+    const QWidget* content = child<QWidget>(*root, u"content"_s);
+    const QPoint centre = spinner->mapTo(content, spinner->rect().center());
+    QVERIFY(qAbs(centre.x() - content->width() / 2) <= 1);
+    QVERIFY(qAbs(centre.y() - content->height() / 2) <= 1);
+    const qreal first = spinner->angle();
+    QTRY_VERIFY(spinner->angle() != first);
+}
+
+void TestRootView::errorRetryStartsAgain()
+{
+    const std::unique_ptr<RootView> root = makeRoot();
+    root->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+    root->model().setStage({ Case::error });
+    QTRY_COMPARE(shownScreens(*root), QStringList { u"errorView"_s });
+    writeHistory();
+    QTest::mouseClick(child<QPushButton>(*root, u"errorRetryButton"_s), Qt::LeftButton);
+    QCOMPARE(root->model().stage().is, Case::loading);
+    QTRY_COMPARE_WITH_TIMEOUT(root->model().stage().is, Case::list, loadTimeout);
+    QTRY_COMPARE(shownScreens(*root), QStringList { u"listView"_s });
+}
+
+void TestRootView::productNameStaysTheSame()
+{
+    const std::unique_ptr<RootView> root = makeRoot();
+    QCOMPARE(L::lang(), u"fr"_s);
+    QCOMPARE(root->windowTitle(), u"Quillo Export"_s);
+    QCOMPARE(child<QLabel>(*root, u"headerTitle"_s)->text(), u"Quillo Export"_s);
+}
+
+void TestRootView::footerAndErrorFollowTheLanguage()
+{
+    const std::unique_ptr<RootView> root = makeRoot();
+    root->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+    const QString privacy = child<QLabel>(*root, u"privacyNote"_s)->text();
+    QCOMPARE(privacy, L::t(u"privacy"_s));
+    QVERIFY(privacy.startsWith(u"🔒 Rien ne quitte ton Mac"_s));
+    root->model().setStage({ Case::error });
+    QTRY_COMPARE(shownScreens(*root), QStringList { u"errorView"_s });
+    QCOMPARE(child<QLabel>(*root, u"errorMessage"_s)->text(), u"Impossible de lire Messages. Réessaie."_s);
+    QCOMPARE(child<QPushButton>(*root, u"errorRetryButton"_s)->text(), u"J’ai autorisé, réessayer"_s);
+    QCOMPARE(child<QWidget>(*root, u"errorView"_s)->layout()->spacing(), 14);
+    QCOMPARE(child<QLabel>(*root, u"errorMessage"_s)->font().pointSizeF(), 20 * 0.75);
+}
+
+void TestRootView::sizes()
+{
+    const std::unique_ptr<RootView> root = makeRoot();
+    QCOMPARE(root->sizeHint(), QSize(560, 660));
+    root->resize(root->sizeHint());
+    root->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+    QVERIFY(root->minimumWidth() >= 520);
+    QVERIFY(root->minimumHeight() >= 600);
+    root->resize(300, 300);
+    QVERIFY(root->width() >= 520 && root->height() >= 600);
+
+    QWidget* header = child<QWidget>(*root, u"header"_s);
+    QCOMPARE(header->layout()->contentsMargins(), QMargins(22, 14, 22, 14));
+    QCOMPARE(header->layout()->spacing(), 10);
+    QCOMPARE(child<QLabel>(*root, u"appIcon"_s)->size(), QSize(30, 30));
+    QCOMPARE(child<QLabel>(*root, u"appIcon"_s)->pos(), QPoint(22, (header->height() - 30) / 2));
+    QLabel* title = child<QLabel>(*root, u"headerTitle"_s);
+    QCOMPARE(title->font().pointSizeF(), 17 * 0.75);
+    QCOMPARE(title->font().weight(), QFont::DemiBold);
+    QCOMPARE(title->x(), 22 + 30 + 10);
+
+    QCOMPARE(child<QFrame>(*root, u"topDivider"_s)->frameShape(), QFrame::HLine);
+    QCOMPARE(child<QFrame>(*root, u"topDivider"_s)->width(), root->width());
+    QCOMPARE(child<QFrame>(*root, u"bottomDivider"_s)->frameShape(), QFrame::HLine);
+
+    QWidget* footer = child<QWidget>(*root, u"footer"_s);
+    QCOMPARE(footer->layout()->contentsMargins(), QMargins(12, 12, 12, 12));
+    QLabel* note = child<QLabel>(*root, u"privacyNote"_s);
+    QCOMPARE(note->font().pointSizeF(), 12 * 0.75);
+    QVERIFY(note->wordWrap());
+    QCOMPARE(note->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    QCOMPARE(footer->geometry().bottom() + 1, root->height());
+}
+
+QTEST_MAIN(TestRootView)
+#include "TestRootView.moc"

@@ -1,0 +1,135 @@
+#include "ui/ConversationListModel.h"
+
+#include <QDateTime>
+#include <unicode/datefmt.h>
+#include <unicode/numfmt.h>
+#include <unicode/unistr.h>
+
+#include "l10n/L10n.h"
+#include "messages/Text.h"
+
+using namespace Qt::StringLiterals;
+
+namespace quillo::ui {
+
+namespace {
+
+constexpr double millisecondsPerSecond = 1000;
+
+QString fromIcu(const icu::UnicodeString& text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+std::unique_ptr<icu::NumberFormat> makeNumberFormat()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icu::Locale::getDefault(), status));
+    return U_SUCCESS(status) ? std::move(format) : nullptr;
+}
+
+}  // namespace
+
+ConversationListModel::ConversationListModel(QObject* parent)
+    : QAbstractListModel(parent)
+    , m_dates(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale::getDefault()))
+    , m_numbers(makeNumberFormat())
+{
+}
+
+ConversationListModel::~ConversationListModel() = default;
+
+void ConversationListModel::setConversations(QList<Conversation> conversations)
+{
+    if (conversations == m_rows) {
+        return;
+    }
+    beginResetModel();
+    m_rows = std::move(conversations);
+    endResetModel();
+}
+
+int ConversationListModel::rowOf(const QString& id) const
+{
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        if (text::canonicallyEqual(m_rows[row].id, id)) {
+            return static_cast<int>(row);
+        }
+    }
+    return -1;
+}
+
+int ConversationListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+QVariant ConversationListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
+        return {};
+    }
+    const Conversation& conversation = m_rows[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return conversation.title;
+    case IdRole:
+        return conversation.id;
+    case DetailRole:
+        return detail(conversation);
+    case DateRole:
+        return date(conversation.last);
+    case AvatarRole:
+        return avatarLetter(conversation.title);
+    case GroupRole:
+        return conversation.isGroup;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ConversationListModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
+    names.insert(IdRole, "id");
+    names.insert(DetailRole, "detail");
+    names.insert(DateRole, "date");
+    names.insert(AvatarRole, "avatar");
+    names.insert(GroupRole, "group");
+    return names;
+}
+
+QString ConversationListModel::avatarLetter(const QString& title)
+{
+    return text::leftCharacters(title, 1).toUpper();
+}
+
+QString ConversationListModel::detail(const Conversation& conversation) const
+{
+    QString count = QString::number(conversation.count);
+    if (m_numbers) {
+        icu::UnicodeString grouped;
+        m_numbers->format(static_cast<int64_t>(conversation.count), grouped);
+        count = fromIcu(grouped);
+    }
+    const QString messages = L::t(u"list.count"_s, { count });
+    if (!conversation.isGroup) {
+        return messages;
+    }
+    return L::t(u"list.group"_s) + u" \u00B7 "_s + messages;
+}
+
+QString ConversationListModel::date(TimePoint time) const
+{
+    const double unixSeconds = time + static_cast<double>(referenceDateUnixSeconds);
+    if (!m_dates) {
+        const auto milliseconds = static_cast<qint64>(unixSeconds * millisecondsPerSecond);
+        return QDateTime::fromMSecsSinceEpoch(milliseconds).date().toString(Qt::ISODate);
+    }
+    icu::UnicodeString text;
+    m_dates->format(unixSeconds * millisecondsPerSecond, text);
+    return fromIcu(text);
+}
+
+}  // namespace quillo::ui

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QString>
+#include <unicode/uversion.h>
+
+#include "messages/Messages.h"
+
+U_NAMESPACE_BEGIN
+class DateFormat;
+class NumberFormat;
+U_NAMESPACE_END
+
+namespace quillo::ui {
+
+// The rows of the conversation list, with the texts each row shows. Dates and counts follow ICU's
+// default locale and time zone, read once when the model is made: every row shares one date
+// formatter and one number formatter.
+class ConversationListModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Role
+    {
+        IdRole = Qt::UserRole + 1,  // the conversation's id, the row identity
+        DetailRole,  // "Group · 12 messages"
+        DateRole,  // the medium date of the latest message
+        AvatarRole,  // the first character of the title, upper-cased
+        GroupRole,  // whether it is a group conversation
+    };
+
+    explicit ConversationListModel(QObject* parent = nullptr);
+    ~ConversationListModel() override;
+
+    // Shows `conversations`; rows equal to the ones shown leave the model untouched.
+    void setConversations(QList<Conversation> conversations);
+
+    // The row of the conversation with this id, or -1.
+    int rowOf(const QString& id) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The letter of a title's avatar: its first user-perceived character in upper case.
+    static QString avatarLetter(const QString& title);
+
+private:
+    QString detail(const Conversation& conversation) const;
+    QString date(TimePoint time) const;
+
+    QList<Conversation> m_rows;
+    std::unique_ptr<icu::DateFormat> m_dates;
+    std::unique_ptr<icu::NumberFormat> m_numbers;
+};
+
+}  // namespace quillo::ui

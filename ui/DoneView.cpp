@@ -1,0 +1,153 @@
+#include "ui/DoneView.h"
+
+#include <memory>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <unicode/locid.h>
+#include <unicode/numfmt.h>
+#include <unicode/unistr.h>
+
+#include "l10n/L10n.h"
+#include "messages/Text.h"
+#include "model/Model.h"
+#include "platform/Workspace.h"
+#include "ui/BigButton.h"
+#include "ui/Icons.h"
+#include "ui/Toolkit.h"
+
+using namespace Qt::StringLiterals;
+
+namespace quillo {
+
+namespace {
+
+constexpr int iconSize = 54;
+constexpr int columnSpacing = 16;
+constexpr int padding = 26;
+
+// The desktop's green for success, readable on light and dark windows alike.
+QColor green()
+{
+    return QColor(0x34, 0xC7, 0x59);
+}
+
+// `count` with the digit grouping of ICU's default locale, the one the list screen counts with.
+QString groupedCount(qint64 count)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::NumberFormat> format(
+        icu::NumberFormat::createInstance(icu::Locale::getDefault(), status));
+    if (U_FAILURE(status) || !format) {
+        return QString::number(count);
+    }
+    icu::UnicodeString text;
+    format->format(static_cast<int64_t>(count), text);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+// Whether the file at `url` lies in a download folder: its folder's name holds "download" in any
+// case, or the folder is `downloadsFolder` itself.
+bool isInDownloads(const QUrl& url, const QString& downloadsFolder)
+{
+    const QFileInfo file(url.toLocalFile());
+    const QString folder = file.absolutePath();
+    if (text::lower(QFileInfo(folder).fileName()).contains(u"download"_s)) {
+        return true;
+    }
+    return !downloadsFolder.isEmpty() && QDir::cleanPath(folder) == QDir::cleanPath(downloadsFolder);
+}
+
+QLabel* makeCentredLabel(const QString& text, qreal points, QFont::Weight weight, bool secondary, QWidget* parent)
+{
+    QLabel* label = ui::makeLabel(text, points, weight, secondary, parent);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+}  // namespace
+
+DoneView::DoneView(Model& m, Workspace& workspace, QUrl url, qint64 count, QString downloadsFolder, QWidget* parent)
+    : QWidget(parent)
+    , m_model(m)
+    , m_workspace(workspace)
+    , m_url(std::move(url))
+{
+    setObjectName(u"doneView"_s);
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(columnSpacing);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->addStretch(1);
+    addTexts(count, downloadsFolder);
+    column->addStretch(1);
+    addActions();
+}
+
+void DoneView::addTexts(qint64 count, const QString& downloadsFolder)
+{
+    QLabel* icon = ui::makeSymbolLabel(ui::Symbol::checkmarkCircleFill, iconSize, green(), this);
+    icon->setObjectName(u"doneIcon"_s);
+    layout()->addWidget(icon);
+    layout()->setAlignment(icon, Qt::AlignHCenter);
+
+    const QString heading = isInDownloads(m_url, downloadsFolder) ? u"done.title"_s : u"done.saved"_s;
+    QLabel* title = makeCentredLabel(L::t(heading), 24, QFont::DemiBold, false, this);
+    title->setObjectName(u"doneTitle"_s);
+    layout()->addWidget(title);
+
+    QLabel* file = makeCentredLabel(m_url.fileName(), 13, QFont::Normal, true, this);
+    QFont monospace = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    monospace.setPointSizeF(ui::systemFont(13).pointSizeF());
+    file->setFont(monospace);
+    file->setObjectName(u"fileName"_s);
+    layout()->addWidget(file);
+
+    QLabel* body = makeCentredLabel(L::t(u"done.body"_s, { groupedCount(count) }), 14, QFont::Normal, true, this);
+    body->setObjectName(u"doneBody"_s);
+    layout()->addWidget(body);
+}
+
+void DoneView::addActions()
+{
+    auto* upload = new BigButton(
+        L::t(u"done.import"_s), true, [this] { importChat(); }, this);
+    upload->setObjectName(u"importButton"_s);
+    layout()->addWidget(upload);
+    auto* finder = new BigButton(
+        L::t(u"done.finder"_s), false, [this] { showFile(); }, this);
+    finder->setObjectName(u"finderButton"_s);
+    layout()->addWidget(finder);
+
+    // A borderless button that reads as a link, at its natural width.
+    auto* another = new QPushButton(L::t(u"done.another"_s), this);
+    another->setObjectName(u"anotherButton"_s);
+    another->setAccessibleName(another->text());
+    another->setFlat(true);
+    another->setFont(ui::systemFont(14));
+    another->setCursor(Qt::PointingHandCursor);
+    another->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QPalette colours = another->palette();
+    colours.setColor(QPalette::ButtonText, colours.color(QPalette::Link));
+    another->setPalette(colours);
+    connect(another, &QPushButton::clicked, this, [this] { m_model.setStage({ Model::Stage::Case::list }); });
+    layout()->addWidget(another);
+    layout()->setAlignment(another, Qt::AlignHCenter);
+}
+
+void DoneView::importChat()
+{
+    m_workspace.open(QUrl(L::site()));
+    showFile();
+}
+
+void DoneView::showFile()
+{
+    m_workspace.showFile(m_url.toLocalFile());
+}
+
+}  // namespace quillo

@@ -1,0 +1,205 @@
+#include "ui/ListView.h"
+
+#include <optional>
+
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "l10n/L10n.h"
+#include "messages/Text.h"
+#include "model/Model.h"
+#include "ui/BigButton.h"
+#include "ui/ConversationDelegate.h"
+#include "ui/ConversationListModel.h"
+#include "ui/Toolkit.h"
+
+using namespace Qt::StringLiterals;
+
+namespace quillo {
+
+namespace {
+
+constexpr int padding = 22;
+constexpr int spacing = 12;
+constexpr int bannerPadding = 10;
+constexpr qreal bannerRadius = 10;
+constexpr qreal bannerTint = 0.10;
+constexpr qreal listRadius = 12;
+// The list sits this far inside its rounded background, so that its rectangular viewport, which
+// clips the scrolling rows, lies wholly within the rounded corners.
+constexpr int listInset = 6;
+constexpr qreal unselectedOpacity = 0.45;
+
+}  // namespace
+
+ListView::ListView(Model& m, QWidget* parent)
+    : QWidget(parent)
+    , m_model(m)
+{
+    setObjectName(u"listView"_s);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(spacing);
+    column->addWidget(ui::makeLabel(L::t(u"list.title"_s), 22, QFont::DemiBold, false, this));
+    QLabel* subtitle = ui::makeLabel(L::t(u"list.sub"_s), 13, QFont::Normal, true, this);
+    subtitle->setWordWrap(true);
+    column->addWidget(subtitle);
+    column->addWidget(makeBanner());
+    column->addWidget(makeSearchField());
+    column->addWidget(makeList(), 1);
+    m_empty = ui::makeLabel(L::t(u"list.empty"_s), 13, QFont::Normal, true, this);
+    m_empty->setObjectName(u"emptyMessage"_s);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setWordWrap(true);
+    column->addWidget(m_empty, 1);
+    column->addWidget(makeSaveButton());
+    new ui::ModelObserver(m_model, this, [this] { refresh(); });
+    refresh();
+}
+
+QWidget* ListView::makeBanner()
+{
+    m_banner = new ui::RoundedPanel(ui::withOpacity(ui::blue(), bannerTint), bannerRadius, this);
+    m_banner->setObjectName(u"contactsBanner"_s);
+    auto* row = new QHBoxLayout(m_banner);
+    row->setContentsMargins(bannerPadding, bannerPadding, bannerPadding, bannerPadding);
+    QLabel* ask = ui::makeLabel(L::t(u"contacts.ask"_s), 12.5, QFont::Normal, false, m_banner);
+    ask->setWordWrap(true);
+    row->addWidget(ask, 1);
+    auto* allow = new QPushButton(L::t(u"contacts.allow"_s), m_banner);
+    allow->setObjectName(u"allowContactsButton"_s);
+    allow->setAccessibleName(allow->text());
+    allow->setAccessibleDescription(ask->text());
+    // The small control size of the design.
+    allow->setFont(ui::systemFont(11));
+    row->addWidget(allow, 0, Qt::AlignVCenter);
+    connect(allow, &QPushButton::clicked, this, [this] { m_model.askContacts(); });
+    return m_banner;
+}
+
+QWidget* ListView::makeSearchField()
+{
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(u"searchField"_s);
+    m_search->setPlaceholderText(L::t(u"list.search"_s));
+    m_search->setAccessibleName(m_search->placeholderText());
+    // A rounded border drawn from the palette, so that it follows light and dark alike.
+    m_search->setStyleSheet(u"QLineEdit { border: 1px solid palette(mid); border-radius: 6px; padding: 3px 6px;"
+                            " background: palette(base); } QLineEdit:focus { border-color: palette(highlight); }"_s);
+    connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setQuery(text); });
+    return m_search;
+}
+
+QWidget* ListView::makeList()
+{
+    m_listPanel = new ui::RoundedPanel(palette().color(QPalette::Base), listRadius, this);
+    auto* frame = new QVBoxLayout(m_listPanel);
+    frame->setContentsMargins(listInset, listInset, listInset, listInset);
+    m_list = new QListView(m_listPanel);
+    m_list->setObjectName(u"conversationList"_s);
+    m_list->setAccessibleName(L::t(u"list.title"_s));
+    m_rows = new ui::ConversationListModel(m_list);
+    m_list->setModel(m_rows);
+    m_list->setItemDelegate(new ui::ConversationDelegate(m_list));
+    m_list->setUniformItemSizes(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setAlternatingRowColors(false);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->viewport()->setAutoFillBackground(false);
+    frame->addWidget(m_list);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_showing) {
+            writeSelection();
+        }
+    });
+    return m_listPanel;
+}
+
+QWidget* ListView::makeSaveButton()
+{
+    m_save = new BigButton(
+        L::t(u"save"_s), true, [this] { m_model.save(); }, this);
+    m_save->setObjectName(u"saveButton"_s);
+    return m_save;
+}
+
+void ListView::refresh()
+{
+    m_banner->setVisible(m_model.contacts() != ContactsAuthorization::authorized);
+    showQuery();
+    const bool empty = m_model.conversations().isEmpty();
+    m_empty->setVisible(empty);
+    m_listPanel->setVisible(!empty);
+    showRows();
+    showSaveButton();
+}
+
+void ListView::showQuery()
+{
+    // Setting the text moves the cursor to the end: only an outside change of the query does it.
+    if (m_search->text() != m_model.query()) {
+        m_search->setText(m_model.query());
+    }
+}
+
+void ListView::showRows()
+{
+    m_showing = true;
+    m_rows->setConversations(m_model.filtered());
+    showSelection();
+    m_showing = false;
+}
+
+// Selects the row of the model's selected conversation, or none when it is none or hidden by the
+// search; the model's selection itself stays as it is.
+void ListView::showSelection()
+{
+    const std::optional<Conversation>& selected = m_model.selected();
+    const int row = selected ? m_rows->rowOf(selected->id) : -1;
+    QItemSelectionModel* selection = m_list->selectionModel();
+    if (row < 0) {
+        selection->clearSelection();
+        return;
+    }
+    const QModelIndex index = m_rows->index(row);
+    if (!selection->isSelected(index)) {
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        m_list->scrollTo(index);
+    }
+}
+
+void ListView::showSaveButton()
+{
+    const bool saving = m_model.stage().is == Model::Stage::Case::saving;
+    const bool chosen = m_model.selected().has_value();
+    m_save->setText(L::t(saving ? u"saving"_s : u"save"_s));
+    m_save->setAccessibleName(m_save->text());
+    m_save->setEnabled(chosen && !saving);
+    m_save->setOpacity(chosen ? 1.0 : unselectedOpacity);
+}
+
+// The user's choice becomes the first conversation of the whole list with the chosen row's id.
+void ListView::writeSelection()
+{
+    const QModelIndexList chosen = m_list->selectionModel()->selectedIndexes();
+    if (chosen.isEmpty()) {
+        m_model.setSelected(std::nullopt);
+        return;
+    }
+    const QString id = chosen.first().data(ui::ConversationListModel::IdRole).toString();
+    for (const Conversation& conversation : m_model.conversations()) {
+        if (text::canonicallyEqual(conversation.id, id)) {
+            m_model.setSelected(conversation);
+            return;
+        }
+    }
+    m_model.setSelected(std::nullopt);
+}
+
+}  // namespace quillo

@@ -1,0 +1,216 @@
+#include "ui/RootView.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "l10n/L10n.h"
+#include "platform/UserSession.h"
+#include "ui/AccessView.h"
+#include "ui/DoneView.h"
+#include "ui/Icons.h"
+#include "ui/ListView.h"
+#include "ui/Spinner.h"
+#include "ui/Toolkit.h"
+
+using namespace Qt::StringLiterals;
+using Case = quillo::Model::Stage::Case;
+
+namespace quillo {
+
+namespace {
+
+// The product's name is the same in every language.
+const QString productName = u"Quillo Export"_s;
+constexpr QSize minimumWindowSize(520, 600);
+constexpr QSize idealWindowSize(560, 660);
+constexpr int appIconSize = 30;
+constexpr int spinnerSize = 40;
+
+QFrame* makeDivider(const QString& name, QWidget* parent)
+{
+    auto* divider = new QFrame(parent);
+    divider->setObjectName(name);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    return divider;
+}
+
+bool showsList(Case stage)
+{
+    return stage == Case::list || stage == Case::saving;
+}
+
+}  // namespace
+
+RootView::RootView(std::shared_ptr<const AddressBook> book, std::shared_ptr<const UserSession> user,
+    Workspace& workspace, QWidget* parent)
+    : QWidget(parent)
+    , m_model(Model::create(std::move(book), user))
+    , m_user(std::move(user))
+    , m_workspace(workspace)
+{
+    setObjectName(u"rootView"_s);
+    setWindowTitle(productName);
+    setMinimumSize(minimumWindowSize);
+    setBackgroundRole(QPalette::Window);
+    setAutoFillBackground(true);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(makeHeader());
+    stack->addWidget(makeDivider(u"topDivider"_s, this));
+    m_content = new QWidget(this);
+    m_content->setObjectName(u"content"_s);
+    m_screens = new QStackedLayout(m_content);
+    stack->addWidget(m_content, 1);
+    stack->addWidget(makeDivider(u"bottomDivider"_s, this));
+    stack->addWidget(makeFooter());
+
+    new ui::ModelObserver(*m_model, this, [this] { showStage(); });
+    showStage();
+}
+
+RootView::~RootView()
+{
+    // The screens refer to the model, which goes with this object's members: they go first.
+    delete m_content;
+}
+
+QSize RootView::sizeHint() const
+{
+    return idealWindowSize.expandedTo(minimumSize());
+}
+
+QWidget* RootView::makeHeader()
+{
+    auto* header = new QWidget(this);
+    header->setObjectName(u"header"_s);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(22, 14, 22, 14);
+    row->setSpacing(10);
+    auto* icon = new QLabel(header);
+    icon->setObjectName(u"appIcon"_s);
+    icon->setPixmap(ui::appIconPixmap(appIconSize, devicePixelRatioF()));
+    icon->setFixedSize(appIconSize, appIconSize);
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+    QLabel* title = ui::makeLabel(productName, 17, QFont::DemiBold, false, header);
+    title->setObjectName(u"headerTitle"_s);
+    row->addWidget(title, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    return header;
+}
+
+QWidget* RootView::makeFooter()
+{
+    auto* footer = new QWidget(this);
+    footer->setObjectName(u"footer"_s);
+    auto* box = new QVBoxLayout(footer);
+    box->setContentsMargins(12, 12, 12, 12);
+    QLabel* note = ui::makeLabel(L::t(u"privacy"_s), 12, QFont::Normal, true, footer);
+    note->setObjectName(u"privacyNote"_s);
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignCenter);
+    box->addWidget(note);
+    return footer;
+}
+
+QWidget* RootView::makeLoadingView()
+{
+    auto* view = new QWidget(m_content);
+    view->setObjectName(u"loadingView"_s);
+    auto* centre = new QVBoxLayout(view);
+    auto* spinner = new ui::Spinner(spinnerSize, view);
+    spinner->setObjectName(u"loadingSpinner"_s);
+    centre->addWidget(spinner, 0, Qt::AlignCenter);
+    return view;
+}
+
+QWidget* RootView::makeErrorView()
+{
+    auto* view = new QWidget(m_content);
+    view->setObjectName(u"errorView"_s);
+    auto* column = new QVBoxLayout(view);
+    column->setSpacing(14);
+    column->addStretch(1);
+    QLabel* message = ui::makeLabel(L::t(u"error"_s), 20, QFont::Normal, false, view);
+    message->setObjectName(u"errorMessage"_s);
+    message->setWordWrap(true);
+    message->setAlignment(Qt::AlignCenter);
+    column->addWidget(message);
+    auto* retry = new QPushButton(L::t(u"access.retry"_s), view);
+    retry->setObjectName(u"errorRetryButton"_s);
+    retry->setAccessibleName(retry->text());
+    connect(retry, &QPushButton::clicked, this, [this] { m_model->start(); });
+    column->addWidget(retry, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return view;
+}
+
+QWidget* RootView::screenFor(const Model::Stage& stage)
+{
+    switch (stage.is) {
+    case Case::access:
+        return new AccessView(*m_model, m_workspace, m_content);
+    case Case::loading:
+        return makeLoadingView();
+    case Case::list:
+    case Case::saving:
+        if (m_list == nullptr) {
+            m_list = new ListView(*m_model, m_content);
+            m_list->setObjectName(u"listView"_s);
+            m_screens->addWidget(m_list);
+        }
+        return m_list;
+    case Case::done:
+        return new DoneView(*m_model, m_workspace, stage.url, stage.count, m_user->downloadsFolder(), m_content);
+    case Case::error:
+        return makeErrorView();
+    }
+    return nullptr;
+}
+
+void RootView::showStage()
+{
+    const Model::Stage& stage = m_model->stage();
+    const bool sameScreen = m_shown && (showsList(m_shown->is) ? showsList(stage.is) : *m_shown == stage);
+    if (sameScreen) {
+        return;
+    }
+    m_shown = stage;
+    QWidget* next = screenFor(stage);
+    if (m_screens->indexOf(next) < 0) {
+        m_screens->addWidget(next);
+    }
+    m_screens->setCurrentWidget(next);
+    // Runs from the model observer's own turn of the event loop, never inside a screen's handler.
+    delete m_screen;
+    m_screen = next == m_list ? nullptr : next;
+}
+
+void RootView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        m_model->start();
+    }
+}
+
+bool RootView::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest) {
+        // The window never gets smaller than the design's minimum nor than what its screen needs,
+        // such as all the lines of a wrapped text.
+        setMinimumSize(layout()->totalMinimumSize().expandedTo(minimumWindowSize));
+    }
+    return handled;
+}
+
+}  // namespace quillo
