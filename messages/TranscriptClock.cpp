@@ -5,43 +5,11 @@
 #include <ctime>
 #include <limits>
 
+#include "messages/CivilDate.h"
+
 namespace quillo {
 
 namespace {
-
-struct CivilTime
-{
-    qint64 year;
-    int month;
-    int day;
-    int hour;
-    int minute;
-    int second;
-};
-
-qint64 floorDivide(qint64 a, qint64 b)
-{
-    return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
-}
-
-// Proleptic Gregorian calendar from days since 1970-01-01 (Howard Hinnant's civil_from_days),
-// valid over the whole range a message date can take.
-CivilTime civil(qint64 unixSeconds)
-{
-    const qint64 days = floorDivide(unixSeconds, 86400);
-    const qint64 secondOfDay = unixSeconds - days * 86400;
-    const qint64 z = days + 719468;
-    const qint64 era = floorDivide(z, 146097);
-    const qint64 dayOfEra = z - era * 146097;
-    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const qint64 mp = (5 * dayOfYear + 2) / 153;
-    const auto day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
-    const auto month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    const qint64 year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-    return { year, month, day, static_cast<int>(secondOfDay / 3600), static_cast<int>(secondOfDay / 60 % 60),
-        static_cast<int>(secondOfDay % 60) };
-}
 
 // The zone's offset from UTC at that moment, in seconds; 0 where the C library cannot tell.
 qint64 utcOffset(qint64 unixSeconds)
@@ -83,21 +51,24 @@ QString TranscriptClock::format(TimePoint time) const
     constexpr double limit = 9.0e18;
     const double whole = std::floor(std::fmax(-limit, std::fmin(limit, time)));
     const qint64 unixSeconds = static_cast<qint64>(whole) + referenceDateUnixSeconds;
-    const CivilTime c = civil(unixSeconds + utcOffset(unixSeconds));
+    const qint64 local = unixSeconds + utcOffset(unixSeconds);
+    const qint64 days = floorDivide(local, 86400);
+    const qint64 secondOfDay = local - days * 86400;
+    const CivilDate date = civilFromDays(days);
     QString out;
     out.reserve(20);
-    appendDigits(out, c.day, 2);
+    appendDigits(out, date.day, 2);
     out += u'/';
-    appendDigits(out, c.month, 2);
+    appendDigits(out, date.month, 2);
     out += u'/';
     // Years before year 1 are written as the era's year, 1 BC as 0001.
-    appendDigits(out, c.year > 0 ? c.year : 1 - c.year, 4);
+    appendDigits(out, date.year > 0 ? date.year : 1 - date.year, 4);
     out += QStringView(u", ");
-    appendDigits(out, c.hour, 2);
+    appendDigits(out, secondOfDay / 3600, 2);
     out += u':';
-    appendDigits(out, c.minute, 2);
+    appendDigits(out, secondOfDay / 60 % 60, 2);
     out += u':';
-    appendDigits(out, c.second, 2);
+    appendDigits(out, secondOfDay % 60, 2);
     return out;
 }
 
