@@ -12,6 +12,7 @@
 #include "platform/fake/FakeUserSession.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "platform/fake/MemoryAddressBook.h"
+#include "tests/support/Child.h"
 #include "tools/HistoryWriter.h"
 #include "ui/AccessView.h"
 #include "ui/BigButton.h"
@@ -43,14 +44,7 @@ void writeHistory()
     history.finish();
 }
 
-template <typename T> T* child(QWidget& view, const QString& name)
-{
-    T* found = view.findChild<T*>(name);
-    if (found == nullptr) {
-        qFatal("no widget named %s", qPrintable(name));
-    }
-    return found;
-}
+using quillo::testing::child;
 
 }  // namespace
 

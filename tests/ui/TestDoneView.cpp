@@ -13,6 +13,7 @@
 #include "platform/fake/FakeUserSession.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "platform/fake/MemoryAddressBook.h"
+#include "tests/support/Child.h"
 #include "ui/BigButton.h"
 #include "ui/DoneView.h"
 
@@ -27,14 +28,7 @@ using Case = quillo::Model::Stage::Case;
 
 namespace {
 
-template <typename T> T* child(QWidget& view, const QString& name)
-{
-    T* found = view.findChild<T*>(name);
-    if (found == nullptr) {
-        qFatal("no widget named %s", qPrintable(name));
-    }
-    return found;
-}
+using quillo::testing::child;
 
 QString transcriptIn(const QString& folder)
 {

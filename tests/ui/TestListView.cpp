@@ -16,6 +16,7 @@
 #include "model/Model.h"
 #include "platform/fake/FakeUserSession.h"
 #include "platform/fake/MemoryAddressBook.h"
+#include "tests/support/Child.h"
 #include "tools/HistoryWriter.h"
 #include "ui/BigButton.h"
 #include "ui/ConversationDelegate.h"
@@ -192,11 +193,7 @@ void TestListView::show()
 
 template <typename T> T* TestListView::child(const QString& name) const
 {
-    T* found = m_view->findChild<T*>(name);
-    if (found == nullptr) {
-        qFatal("no widget named %s", qPrintable(name));
-    }
-    return found;
+    return quillo::testing::child<T>(*m_view, name);
 }
 
 void TestListView::emptyStoreShowsTheMessage_data()

@@ -16,6 +16,7 @@
 #include "platform/fake/FakeUserSession.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "platform/fake/MemoryAddressBook.h"
+#include "tests/support/Child.h"
 #include "tools/HistoryWriter.h"
 #include "ui/RootView.h"
 #include "ui/Spinner.h"
@@ -42,14 +43,7 @@ void writeHistory()
     history.finish();
 }
 
-template <typename T> T* child(QWidget& view, const QString& name)
-{
-    T* found = view.findChild<T*>(name);
-    if (found == nullptr) {
-        qFatal("no widget named %s", qPrintable(name));
-    }
-    return found;
-}
+using quillo::testing::child;
 
 // The names of the screens that are on show; one at a time is expected.
 QStringList shownScreens(QWidget& root)
