@@ -1,11 +1,11 @@
 #include "messages/Messages.h"
 
 #include "messages/ContactNames.h"
+#include "messages/SeenLines.h"
 #include "messages/Statement.h"
 #include "messages/Text.h"
 #include "messages/TranscriptClock.h"
 
-#include <QSet>
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
@@ -80,21 +80,22 @@ Transcript MessagesDB::exportTranscript(
     Transcript transcript;
     transcript.text = u"Quillo Export · iMessage · "_s + conversation.title + u'\n';
     const TranscriptClock clock;
-    QSet<QString> seen;
+    SeenLines seen(transcript.text);
     Statement rows(m_db, exportSql(conversation.chatIds).constData());
     while (rows.valid() && rows.next()) {
         const QString text = body(rows);
         if (text.isEmpty()) {
             continue;
         }
-        const QString line
-            = u'[' + clock.format(messageDate(rows.integer(0))) + u"] "_s + sender(rows, names, me) + u": "_s + text;
-        // Canonically equivalent lines are the same line, wherever they stand in the transcript.
-        const qsizetype known = seen.size();
-        seen.insert(text::nfc(line));
-        if (seen.size() != known) {
-            transcript.text += line + u'\n';
+        // Each line is written in place, then taken back if an equivalent one came before.
+        const qsizetype start = transcript.text.size();
+        transcript.text
+            += u'[' + clock.format(messageDate(rows.integer(0))) + u"] "_s + sender(rows, names, me) + u": "_s + text;
+        if (seen.add(start, transcript.text.size() - start)) {
+            transcript.text += u'\n';
             ++transcript.count;
+        } else {
+            transcript.text.truncate(start);
         }
     }
     return transcript;

@@ -216,10 +216,14 @@ void TestExport::dropsRepeatedLines()
     f.add(f.fromAnn(at, u" same "_s));
     f.add(f.fromAnn(at, u"Caf\u00E9"_s));
     f.add(f.fromAnn(at, u"Cafe\u0301"_s));
+    f.add(f.fromAnn(at, u"Zoe\u0301"_s));
+    f.add(f.fromAnn(at, u"Zo\u00E9"_s));
+    f.add(f.fromAnn(at, u"Zoe\u0301"_s));
     const Transcript t = f.transcript();
     QCOMPARE(t.text,
-        header + stamp + u"Ann Lee: same\n"_s + stamp + u"Ann Lee: other\n"_s + stamp + u"Ann Lee: Caf\u00E9\n"_s);
-    QCOMPARE(t.count, 3);
+        header + stamp + u"Ann Lee: same\n"_s + stamp + u"Ann Lee: other\n"_s + stamp + u"Ann Lee: Caf\u00E9\n"_s
+            + stamp + u"Ann Lee: Zoe\u0301\n"_s);
+    QCOMPARE(t.count, 4);
 }
 
 void TestExport::keepsLinesThatDiffer()
