@@ -37,7 +37,7 @@ QStringView SeenLines::form(const Line& line) const
 
 size_t SeenLines::Hash::operator()(const Line& line) const
 {
-    return qHash(lines->form(line));
+    return qHash(lines->form(line), QHashSeed::globalSeed());
 }
 
 bool SeenLines::Equal::operator()(const Line& a, const Line& b) const
