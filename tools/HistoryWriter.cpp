@@ -222,8 +222,12 @@ qint64 HistoryWriter::addMessage(const MessageRow& row)
     const bool attached = row.hasAttachments || !row.attachmentMimeTypes.isEmpty();
     const std::optional<QString> associated
         = row.associatedMessageGuid.isEmpty() ? std::nullopt : std::optional(row.associatedMessageGuid);
-    const std::optional<qint64> partCount
-        = ordinary ? std::optional(std::max<qint64>(1, row.attachmentMimeTypes.size())) : std::nullopt;
+    // Parts are counted for ordinary messages only; reactions and items store NULL. Set in two
+    // steps: GCC 12 at -O3 takes the conditional form for possibly uninitialised.
+    std::optional<qint64> partCount;
+    if (ordinary) {
+        partCount.emplace(std::max<qint64>(1, row.attachmentMimeTypes.size()));
+    }
     statements().message.run(messageGuid(m_lastMessage + 1), row.text, row.handle, chat->service,
         accountFor(chat->service), guidOf(m_seed, accountTag, 0), row.date, dateRead, dateDelivered, row.fromMe,
         !row.fromMe, row.fromMe, row.attributedBody, attached, chat->roomName, associated, row.associatedMessageType,
