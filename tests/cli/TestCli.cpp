@@ -9,9 +9,11 @@
 
 #include "model/SenderName.h"
 #include "platform/xdg/XdgUserSession.h"
+#include "tests/support/SnapshotFolders.h"
 #include "tools/HistoryWriter.h"
 
 using namespace Qt::StringLiterals;
+using quillo::testing::snapshotFolders;
 using quillo::tools::HistoryWriter;
 
 namespace {
@@ -122,11 +124,6 @@ QStringList entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-QStringList snapshots()
-{
-    return QDir::temp().entryList({ u"quillo-export-*"_s }, QDir::AllEntries | QDir::Hidden);
-}
-
 QJsonValue parsed(const QString& json)
 {
     QJsonParseError error {};
@@ -174,7 +171,7 @@ void TestCli::init()
 
 void TestCli::cleanup()
 {
-    QCOMPARE(snapshots(), QStringList());
+    QCOMPARE(snapshotFolders(), QStringList());
 }
 
 void TestCli::exitCodes_data()

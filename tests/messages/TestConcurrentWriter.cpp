@@ -1,6 +1,7 @@
 #include "messages/ContactNames.h"
 #include "messages/Messages.h"
 #include "platform/fake/MemoryAddressBook.h"
+#include "tests/support/SnapshotFolders.h"
 #include "tools/HistoryWriter.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@ using namespace Qt::StringLiterals;
 using quillo::ContactNames;
 using quillo::Conversation;
 using quillo::MessagesDB;
+using quillo::testing::snapshotFolders;
 
 namespace {
 
@@ -99,7 +101,7 @@ void TestConcurrentWriter::loadsWhileMessagesArrive()
         QCOMPARE(listedMessages(last.db->conversations(ContactNames(std::make_shared<quillo::MemoryAddressBook>()))),
             firstMessages + sent.load());
     }
-    QVERIFY(QDir::temp().entryList({ u"quillo-export-*"_s }, QDir::AllEntries | QDir::Hidden).isEmpty());
+    QVERIFY(snapshotFolders().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestConcurrentWriter)

@@ -4,6 +4,7 @@
 #include "model/Model.h"
 #include "platform/fake/FakeUserSession.h"
 #include "platform/fake/MemoryAddressBook.h"
+#include "tests/support/SnapshotFolders.h"
 #include "tests/support/Sql.h"
 #include "tools/SampleHistory.h"
 
@@ -32,14 +33,10 @@ namespace {
 
 // Damages the copy of the history in the given Messages folder; false when it could not.
 using Damage = std::function<bool(const QDir& messages)>;
+using quillo::testing::snapshotFolders;
 
 constexpr qint64 pageSize = 4096;
 constexpr qint64 hangBound = 30000;  // milliseconds; far beyond what any variant needs
-
-QStringList snapshots()
-{
-    return QDir::temp().entryList({ u"quillo-export-*"_s }, QDir::AllEntries | QDir::Hidden);
-}
 
 QDir messagesFolder()
 {
@@ -193,7 +190,7 @@ void TestDamagedHistory::initTestCase()
 void TestDamagedHistory::cleanup()
 {
     quillo::finishBackgroundWork();
-    QVERIFY2(snapshots().isEmpty(), "a snapshot was left behind");
+    QVERIFY2(snapshotFolders().isEmpty(), "a snapshot was left behind");
 }
 
 void TestDamagedHistory::addRow(const QString& name, Damage damage)
@@ -382,7 +379,7 @@ void TestDamagedHistory::survives()
     bool sawConversations = false;
     exportEverything(sawConversations);
     QVERIFY2(timer.elapsed() < hangBound, "the load and export did not end in time");
-    QVERIFY(snapshots().isEmpty());
+    QVERIFY(snapshotFolders().isEmpty());
     if (throughModel) {
         loadThroughModel();
     }

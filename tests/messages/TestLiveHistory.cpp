@@ -1,6 +1,7 @@
 #include "messages/ContactNames.h"
 #include "messages/Messages.h"
 #include "platform/fake/MemoryAddressBook.h"
+#include "tests/support/SnapshotFolders.h"
 #include "tools/SampleHistory.h"
 
 #include <QCryptographicHash>
@@ -19,6 +20,7 @@ using namespace Qt::StringLiterals;
 using quillo::ContactNames;
 using quillo::Conversation;
 using quillo::MessagesDB;
+using quillo::testing::snapshotFolders;
 
 namespace {
 
@@ -100,7 +102,7 @@ void TestLiveHistory::loadsLeaveTheHistoryAlone()
 
     QCOMPARE(failures.load(), 0);
     QCOMPARE(liveFingerprints(), before);
-    QVERIFY(QDir::temp().entryList({ u"quillo-export-*"_s }, QDir::AllEntries | QDir::Hidden).isEmpty());
+    QVERIFY(snapshotFolders().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestLiveHistory)

@@ -1,4 +1,5 @@
 #include "messages/Messages.h"
+#include "tests/support/SnapshotFolders.h"
 #include "tests/support/Unprivileged.h"
 #include "tools/HistoryWriter.h"
 
@@ -14,6 +15,7 @@ using namespace Qt::StringLiterals;
 using quillo::MessagesDB;
 using quillo::MessagesError;
 using quillo::OpenFailure;
+using quillo::testing::snapshotFolders;
 
 namespace {
 
@@ -22,11 +24,6 @@ const QStringList liveNames = { u"chat.db"_s, u"chat.db-wal"_s, u"chat.db-shm"_s
 QDir messagesFolder()
 {
     return QDir(QDir::home().filePath(u"Library/Messages"_s));
-}
-
-QStringList snapshotDirectories()
-{
-    return QDir::temp().entryList({ u"quillo-export-*"_s }, QDir::AllEntries | QDir::Hidden | QDir::System);
 }
 
 // A small history whose newest rows live only in the write-ahead log.
@@ -95,13 +92,13 @@ void TestSnapshot::initTestCase()
 void TestSnapshot::init()
 {
     QVERIFY(messagesFolder().removeRecursively());
-    QVERIFY(snapshotDirectories().isEmpty());
+    QVERIFY(snapshotFolders().isEmpty());
 }
 
 void TestSnapshot::cleanup()
 {
     qputenv("TMPDIR", m_temp);
-    QVERIFY2(snapshotDirectories().isEmpty(), "a snapshot directory was left behind");
+    QVERIFY2(snapshotFolders().isEmpty(), "a snapshot directory was left behind");
 }
 
 void TestSnapshot::liveDatabaseIsUnderTheHome()

@@ -3,6 +3,8 @@
 #include "model/Model.h"
 #include "platform/fake/FakeUserSession.h"
 #include "platform/fake/MemoryAddressBook.h"
+#include "tests/support/SnapshotFolders.h"
+#include "tests/support/Titles.h"
 #include "tools/HistoryWriter.h"
 
 #include <QDir>
@@ -19,6 +21,8 @@ using quillo::MemoryAddressBook;
 using quillo::Model;
 using quillo::tools::HistoryWriter;
 using Case = quillo::Model::Stage::Case;
+using quillo::testing::snapshotFolders;
+using quillo::testing::titles;
 
 namespace {
 
@@ -40,20 +44,6 @@ void writeHistory()
     const qint64 family = history.addChat({ ann, bob }, u"Family"_s);
     history.addMessage({ .chat = withAnn, .handle = ann, .date = 700000000, .text = u"hello"_s });
     history.addMessage({ .chat = family, .handle = bob, .date = 700000100, .text = u"dinner?"_s });
-}
-
-QStringList snapshots()
-{
-    return QDir::temp().entryList({ u"quillo-export-*"_s }, QDir::AllEntries | QDir::Hidden);
-}
-
-QStringList titles(const QList<Conversation>& conversations)
-{
-    QStringList found;
-    for (const Conversation& conversation : conversations) {
-        found.append(conversation.title);
-    }
-    return found;
 }
 
 }  // namespace
@@ -105,7 +95,7 @@ void TestModel::cleanup()
 {
     quillo::finishBackgroundWork();
     m_book.reset();
-    QVERIFY2(snapshots().isEmpty(), "a snapshot was left behind");
+    QVERIFY2(snapshotFolders().isEmpty(), "a snapshot was left behind");
 }
 
 void TestModel::startsEmpty()
@@ -327,7 +317,7 @@ void TestModel::quittingMidLoadLeavesNoSnapshot()
         model.reset();
     }
     quillo::finishBackgroundWork();
-    QVERIFY(snapshots().isEmpty());
+    QVERIFY(snapshotFolders().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestModel)

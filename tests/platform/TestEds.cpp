@@ -17,6 +17,7 @@
 #include "platform/SystemAddressBook.h"
 #include "platform/eds/EdsAddressBook.h"
 #include "platform/fake/FakeUserSession.h"
+#include "tests/support/Titles.h"
 #include "tools/HistoryWriter.h"
 
 using namespace Qt::StringLiterals;
@@ -28,6 +29,7 @@ using quillo::EdsAddressBook;
 using quillo::Model;
 using quillo::tools::HistoryWriter;
 using Case = quillo::Model::Stage::Case;
+using quillo::testing::titles;
 
 namespace {
 
@@ -109,15 +111,6 @@ QString addCards()
     g_clear_object(&source);
     g_clear_object(&registry);
     return failure;
-}
-
-QStringList titles(const QList<Conversation>& conversations)
-{
-    QStringList found;
-    for (const Conversation& conversation : conversations) {
-        found.append(conversation.title);
-    }
-    return found;
 }
 
 // The transcript's lines, each without the time stamp that opens it.

@@ -10,6 +10,7 @@
 #include "platform/SystemAddressBook.h"
 #include "platform/eds/EdsAddressBook.h"
 #include "platform/fake/FakeUserSession.h"
+#include "tests/support/Titles.h"
 #include "tools/HistoryWriter.h"
 
 using namespace Qt::StringLiterals;
@@ -19,6 +20,7 @@ using quillo::EdsAddressBook;
 using quillo::Model;
 using quillo::tools::HistoryWriter;
 using Case = quillo::Model::Stage::Case;
+using quillo::testing::titles;
 
 namespace {
 
@@ -39,15 +41,6 @@ QStringList serviceNames()
         names.append(file.chopped(suffix.size()));
     }
     return names;
-}
-
-QStringList titles(const QList<Conversation>& conversations)
-{
-    QStringList found;
-    for (const Conversation& conversation : conversations) {
-        found.append(conversation.title);
-    }
-    return found;
 }
 
 }  // namespace
