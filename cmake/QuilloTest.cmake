@@ -15,7 +15,7 @@ function(quillo_add_test folder concern)
     string(TOLOWER "${concern}" lower)
     set(target test_${folder}_${lower})
     add_executable(${target} ${PROJECT_SOURCE_DIR}/tests/${folder}/Test${concern}.cpp)
-    target_link_libraries(${target} PRIVATE quillo_settings Qt6::Test ${ARG_LIBRARIES})
+    target_link_libraries(${target} PRIVATE quillo_settings quillo_test_isolation Qt6::Test ${ARG_LIBRARIES})
     add_test(NAME ${folder}.${lower}
         COMMAND ${PROJECT_SOURCE_DIR}/tests/run-isolated $<TARGET_FILE:${target}>)
     set_tests_properties(${folder}.${lower} PROPERTIES
