@@ -19,13 +19,18 @@ bool writeTo(std::FILE* stream, const QByteArray& bytes)
 
 }  // namespace
 
-bool writeOut(const QString& text)
+bool writeOut(const QByteArray& bytes)
 {
-    if (writeTo(stdout, text.toUtf8())) {
+    if (writeTo(stdout, bytes)) {
         return true;
     }
     complain(u"quillo-export-cli: could not write to standard output"_s);
     return false;
+}
+
+bool writeOut(const QString& text)
+{
+    return writeOut(text.toUtf8());
 }
 
 void complain(const QString& line)

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace quillo::cli {
 
-// Writes `text` to standard output as UTF-8 and flushes it. Answers false, after saying so on
-// standard error, when it could not be written.
+// Writes `bytes` to standard output and flushes it. Answers false, after saying so on standard
+// error, when they could not be written.
+bool writeOut(const QByteArray& bytes);
+
+// Writes `text` to standard output as UTF-8, as above.
 bool writeOut(const QString& text);
 
 // Writes `line` and a line feed to standard error as UTF-8.

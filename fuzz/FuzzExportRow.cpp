@@ -1,5 +1,6 @@
 #include "messages/ContactNames.h"
 #include "messages/Messages.h"
+#include "messages/Utf8.h"
 #include "platform/fake/MemoryAddressBook.h"
 #include "tools/ArchivedString.h"
 #include "tools/HistoryWriter.h"
@@ -12,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -118,7 +120,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 }
 
 // The export's row handling on arbitrary column values: ill-formed UTF-8, NUL bytes, blobs in text
-// columns, integers of any size, NULL anywhere.
+// columns, integers of any size, NULL anywhere. The transcript must come out as well-formed UTF-8.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const Fixture& f = fixture();
@@ -127,7 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const quillo::MessagesDB::Opened opened = quillo::MessagesDB::open();
     if (opened.db) {
         static_cast<void>(opened.db->conversations(*f.names));
-        static_cast<void>(opened.db->exportTranscript({ u"p:Ann Lee"_s, { f.chat }, u"Ann Lee"_s }, *f.names, u"Me"_s));
+        const quillo::Transcript transcript
+            = opened.db->exportTranscript({ u"p:Ann Lee"_s, { f.chat }, u"Ann Lee"_s }, *f.names, u"Me"_s);
+        // Whatever the columns hold, the file written from the transcript is UTF-8.
+        if (!quillo::utf8::isWellFormed(transcript.text)) {
+            std::abort();
+        }
     }
     return 0;
 }

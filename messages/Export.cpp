@@ -5,8 +5,11 @@
 #include "messages/Statement.h"
 #include "messages/Text.h"
 #include "messages/TranscriptClock.h"
+#include "messages/Utf8.h"
 
-#include <QStringList>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -45,32 +48,77 @@ bool isWhitespaceOrNewline(char32_t c)
     return (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029 || text::isSpaceSeparator(c);
 }
 
-QString body(const Statement& row)
+constexpr QByteArrayView objectReplacement("\xEF\xBF\xBC");
+
+// The message's body as its line gives it, as well-formed UTF-8, or nothing when the row makes no
+// line. It lies in the row or in `scratch`, and holds until the next step or the next call.
+QByteArrayView body(const Statement& row, QByteArray& scratch)
 {
-    QString text = row.text(2);
+    QByteArrayView text = row.utf8(2);
     if (text.isEmpty()) {
         if (const void* blob = sqlite3_column_blob(row.handle(), 3)) {
             const qsizetype size = sqlite3_column_bytes(row.handle(), 3);
-            text = MessagesDB::decodeAttributed(QByteArrayView(static_cast<const char*>(blob), size))
-                       .value_or(QString());
+            scratch = MessagesDB::decodeAttributed(QByteArrayView(static_cast<const char*>(blob), size))
+                          .value_or(QString())
+                          .toUtf8();
+            text = scratch;
         }
+    } else if (!utf8::isWellFormed(text)) {
+        scratch = utf8::wellFormed(text);
+        text = scratch;
     }
-    text.remove(QChar(0xFFFC));
-    const QStringView kept = text::trimmed(text, isWhitespaceOrNewline);
+    if (text.contains(objectReplacement.front()) && text.contains(objectReplacement)) {
+        scratch = text.toByteArray().replace(objectReplacement, "");
+        text = scratch;
+    }
+    const QByteArrayView kept = utf8::trimmed(text, isWhitespaceOrNewline);
     if (!kept.isEmpty()) {
-        return kept.size() == text.size() ? text : kept.toString();
+        return kept;
     }
     if (row.integer(5) != 1) {
         return {};
     }
-    return row.text(6).startsWith(u"image/"_s) ? u"image omitted"_s : u"<Media omitted>"_s;
+    return row.utf8(6).startsWith("image/") ? QByteArrayView("image omitted") : QByteArrayView("<Media omitted>");
 }
 
-QString sender(const Statement& row, const ContactNames& names, const QString& me)
+// The senders of one export as their lines give them: `me` for the user's own messages, else the
+// handle's display name, with every ":" made a space. Each handle is looked up once, so one
+// transcript names each sender one way even while the index reloads.
+class Senders
 {
-    QString who = row.integer(1) == 1 ? me : names.name(row.isNull(4) ? u"?"_s : row.text(4));
-    return who.replace(u':', u' ');
-}
+public:
+    Senders(const ContactNames& names, const QString& me)
+        : m_names(names)
+        , m_me(written(me))
+    {
+    }
+
+    QByteArrayView of(const Statement& row)
+    {
+        if (row.integer(1) == 1) {
+            return m_me;
+        }
+        const QByteArrayView handle = row.isNull(4) ? QByteArrayView("?") : row.utf8(4);
+        const std::string_view key(handle.data(), static_cast<size_t>(handle.size()));
+        auto found = m_byHandle.find(key);
+        if (found == m_byHandle.end()) {
+            found = m_byHandle.emplace(key, written(m_names.name(QString::fromUtf8(handle)))).first;
+        }
+        return found->second;
+    }
+
+private:
+    struct Hash : std::hash<std::string_view>
+    {
+        using is_transparent = void;
+    };
+
+    static QByteArray written(QString name) { return name.replace(u':', u' ').toUtf8(); }
+
+    const ContactNames& m_names;
+    const QByteArray m_me;
+    std::unordered_map<std::string, QByteArray, Hash, std::equal_to<>> m_byHandle;
+};
 
 }  // namespace
 
@@ -78,24 +126,31 @@ Transcript MessagesDB::exportTranscript(
     const Conversation& conversation, const ContactNames& names, const QString& me) const
 {
     Transcript transcript;
-    transcript.text = u"Quillo Export · iMessage · "_s + conversation.title + u'\n';
+    QByteArray& out = transcript.text;
+    out = (u"Quillo Export · iMessage · "_s + conversation.title).toUtf8() + '\n';
     const TranscriptClock clock;
-    SeenLines seen(transcript.text);
+    Senders senders(names, me);
+    SeenLines seen(out);
+    QByteArray scratch;
     Statement rows(m_db, exportSql(conversation.chatIds).constData());
     while (rows.valid() && rows.next()) {
-        const QString text = body(rows);
+        const QByteArrayView text = body(rows, scratch);
         if (text.isEmpty()) {
             continue;
         }
         // Each line is written in place, then taken back if an equivalent one came before.
-        const qsizetype start = transcript.text.size();
-        transcript.text
-            += u'[' + clock.format(messageDate(rows.integer(0))) + u"] "_s + sender(rows, names, me) + u": "_s + text;
-        if (seen.add(start, transcript.text.size() - start)) {
-            transcript.text += u'\n';
+        const qsizetype start = out.size();
+        out += '[';
+        clock.write(out, messageDate(rows.integer(0)));
+        out += "] ";
+        out += senders.of(rows);
+        out += ": ";
+        out += text;
+        if (seen.add(start, out.size() - start)) {
+            out += '\n';
             ++transcript.count;
         } else {
-            transcript.text.truncate(start);
+            out.truncate(start);
         }
     }
     return transcript;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
@@ -54,7 +55,7 @@ using OpenFailure = std::variant<MessagesError, std::error_code>;
 
 struct Transcript
 {
-    QString text;
+    QByteArray text;  // as UTF-8, the bytes of its file
     qint64 count = 0;  // message lines, the header not included
 };
 

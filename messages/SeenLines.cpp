@@ -2,11 +2,11 @@
 
 #include <QHashFunctions>
 
-#include "messages/Text.h"
+#include "messages/Utf8.h"
 
 namespace quillo {
 
-SeenLines::SeenLines(const QString& transcript)
+SeenLines::SeenLines(const QByteArray& transcript)
     : m_transcript(transcript)
     , m_lines(0, Hash { this }, Equal { this })
 {
@@ -15,9 +15,9 @@ SeenLines::SeenLines(const QString& transcript)
 bool SeenLines::add(qsizetype start, qsizetype length)
 {
     Line line { start, length, -1 };
-    const QStringView written = form(line);
-    if (!text::isComposed(written)) {
-        m_composed.push_back(text::nfc(written.toString()));
+    const QByteArrayView written = form(line);
+    if (!utf8::isComposed(written)) {
+        m_composed.push_back(utf8::nfc(written));
         line.composed = static_cast<qsizetype>(m_composed.size()) - 1;
     }
     const bool added = m_lines.insert(line).second;
@@ -27,12 +27,12 @@ bool SeenLines::add(qsizetype start, qsizetype length)
     return added;
 }
 
-QStringView SeenLines::form(const Line& line) const
+QByteArrayView SeenLines::form(const Line& line) const
 {
     if (line.composed >= 0) {
         return m_composed[static_cast<size_t>(line.composed)];
     }
-    return QStringView(m_transcript).sliced(line.start, line.length);
+    return QByteArrayView(m_transcript).sliced(line.start, line.length);
 }
 
 size_t SeenLines::Hash::operator()(const Line& line) const

@@ -1,25 +1,25 @@
 #pragma once
 
-#include <QString>
-#include <QStringView>
+#include <QByteArray>
+#include <QByteArrayView>
 
 #include <unordered_set>
 #include <vector>
 
 namespace quillo {
 
-// The lines of a transcript written so far, by their composed (NFC) form, so that a line
+// The lines of a UTF-8 transcript written so far, by their composed (NFC) form, so that a line
 // canonically equivalent to any earlier one is recognised wherever that one stood. Lines that are
 // composed already, nearly all of them, are not copied: the set refers to them inside the
 // transcript by position, which stays valid while the transcript grows.
 class SeenLines
 {
 public:
-    explicit SeenLines(const QString& transcript);
+    explicit SeenLines(const QByteArray& transcript);
     SeenLines(const SeenLines&) = delete;
     SeenLines& operator=(const SeenLines&) = delete;
 
-    // Whether the `length` characters of the transcript from `start` are a line not seen before;
+    // Whether the `length` bytes of the transcript from `start` are a line not seen before;
     // a new line is remembered.
     bool add(qsizetype start, qsizetype length);
 
@@ -43,10 +43,10 @@ private:
         bool operator()(const Line& a, const Line& b) const;
     };
 
-    QStringView form(const Line& line) const;
+    QByteArrayView form(const Line& line) const;
 
-    const QString& m_transcript;
-    std::vector<QString> m_composed;
+    const QByteArray& m_transcript;
+    std::vector<QByteArray> m_composed;
     std::unordered_set<Line, Hash, Equal> m_lines;
 };
 

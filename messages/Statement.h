@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <sqlite3.h>
@@ -34,14 +35,17 @@ public:
     bool isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
 
     // The column as NUL-terminated UTF-8, ill-formed sequences replaced by U+FFFD; NULL is empty.
-    QString text(int column) const
+    QString text(int column) const { return QString::fromUtf8(utf8(column)); }
+
+    // The column's bytes up to its first NUL, as SQLite holds them until the next step; NULL is empty.
+    QByteArrayView utf8(int column) const
     {
         const auto chars = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
         if (chars == nullptr) {
             return {};
         }
         const auto bytes = static_cast<size_t>(sqlite3_column_bytes(m_statement, column));
-        return QString::fromUtf8(chars, static_cast<qsizetype>(::strnlen(chars, bytes)));
+        return { chars, static_cast<qsizetype>(::strnlen(chars, bytes)) };
     }
 
     sqlite3_stmt* handle() const { return m_statement; }

@@ -61,13 +61,6 @@ QString nfc(const QString& text)
     return U_SUCCESS(status) ? fromIcu(composed) : text;
 }
 
-bool isComposed(QStringView text)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    const bool composed = composer().isNormalized(alias(text), status);
-    return U_SUCCESS(status) && composed;
-}
-
 bool canonicallyEqual(const QString& a, const QString& b)
 {
     return a == b || nfc(a) == nfc(b);

@@ -13,9 +13,6 @@ namespace quillo::text {
 // The canonically composed form (NFC).
 QString nfc(const QString& text);
 
-// Whether the text is in its canonically composed form already.
-bool isComposed(QStringView text);
-
 bool canonicallyEqual(const QString& a, const QString& b);
 
 // Code-point order of the NFC forms: case-sensitive, not locale-aware.

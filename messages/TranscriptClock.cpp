@@ -22,21 +22,35 @@ qint64 utcOffset(qint64 unixSeconds)
     return localtime_r(&t, &local) != nullptr ? local.tm_gmtoff : 0;
 }
 
-void appendDigits(QString& out, qint64 value, int width)
+// The time's text, written into a buffer first so that the transcript grows once per time.
+class Written
 {
-    std::array<char16_t, 24> digits {};
-    int n = 0;
-    do {
-        digits[static_cast<size_t>(n++)] = static_cast<char16_t>(u'0' + value % 10);
-        value /= 10;
-    } while (value > 0);
-    for (int pad = n; pad < width; ++pad) {
-        out += u'0';
+public:
+    // `value` in decimal, with leading zeros up to `width` digits.
+    void digits(qint64 value, int width)
+    {
+        std::array<char, 20> reversed {};
+        int n = 0;
+        do {
+            reversed[static_cast<size_t>(n++)] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        for (int pad = n; pad < width; ++pad) {
+            put('0');
+        }
+        while (n > 0) {
+            put(reversed[static_cast<size_t>(--n)]);
+        }
     }
-    while (n > 0) {
-        out += QChar(digits[static_cast<size_t>(--n)]);
-    }
-}
+
+    void put(char c) { m_chars[m_size++] = c; }
+
+    QByteArrayView text() const { return { m_chars.data(), static_cast<qsizetype>(m_size) }; }
+
+private:
+    std::array<char, 64> m_chars {};
+    size_t m_size = 0;
+};
 
 }  // namespace
 
@@ -45,7 +59,7 @@ TranscriptClock::TranscriptClock()
     tzset();
 }
 
-QString TranscriptClock::format(TimePoint time) const
+void TranscriptClock::write(QByteArray& out, TimePoint time) const
 {
     // Whole seconds, rounded down; the cast is clamped since the history is untrusted.
     constexpr double limit = 9.0e18;
@@ -55,21 +69,21 @@ QString TranscriptClock::format(TimePoint time) const
     const qint64 days = floorDivide(local, 86400);
     const qint64 secondOfDay = local - days * 86400;
     const CivilDate date = civilFromDays(days);
-    QString out;
-    out.reserve(20);
-    appendDigits(out, date.day, 2);
-    out += u'/';
-    appendDigits(out, date.month, 2);
-    out += u'/';
+    Written w;
+    w.digits(date.day, 2);
+    w.put('/');
+    w.digits(date.month, 2);
+    w.put('/');
     // Years before year 1 are written as the era's year, 1 BC as 0001.
-    appendDigits(out, date.year > 0 ? date.year : 1 - date.year, 4);
-    out += QStringView(u", ");
-    appendDigits(out, secondOfDay / 3600, 2);
-    out += u':';
-    appendDigits(out, secondOfDay / 60 % 60, 2);
-    out += u':';
-    appendDigits(out, secondOfDay % 60, 2);
-    return out;
+    w.digits(date.year > 0 ? date.year : 1 - date.year, 4);
+    w.put(',');
+    w.put(' ');
+    w.digits(secondOfDay / 3600, 2);
+    w.put(':');
+    w.digits(secondOfDay / 60 % 60, 2);
+    w.put(':');
+    w.digits(secondOfDay % 60, 2);
+    out += w.text();
 }
 
 }  // namespace quillo

@@ -2,7 +2,7 @@
 
 #include "messages/Messages.h"
 
-#include <QString>
+#include <QByteArray>
 
 namespace quillo {
 
@@ -13,7 +13,8 @@ class TranscriptClock
 public:
     TranscriptClock();
 
-    QString format(TimePoint time) const;
+    // Appends the time to `out`, in ASCII.
+    void write(QByteArray& out, TimePoint time) const;
 };
 
 }  // namespace quillo

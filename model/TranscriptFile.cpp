@@ -87,13 +87,13 @@ QString freePath(const QString& folder, const QString& base)
     return candidate;
 }
 
-bool writeAtomically(const QString& path, const QString& text)
+bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
     const auto [fd, auxiliary] = createAuxiliary(path);
     if (fd < 0) {
         return false;
     }
-    bool written = writeAll(fd, text.toUtf8()) && ::fsync(fd) == 0;
+    bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
     written = written && ::rename(auxiliary.constData(), QFile::encodeName(path).constData()) == 0;
     if (!written) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Where a transcript goes and how it is written.
@@ -14,8 +15,8 @@ QString baseName(const QString& title);
 // "Quillo - BASE (2).txt", "Quillo - BASE (3).txt" and so on.
 QString freePath(const QString& folder, const QString& base);
 
-// Writes `text` as UTF-8 to `path` in one step: into an auxiliary file in the same folder, flushed
-// to disk, then renamed over `path`. On failure nothing is left behind, auxiliary file included.
-bool writeAtomically(const QString& path, const QString& text);
+// Writes `bytes` to `path` in one step: into an auxiliary file in the same folder, flushed to disk,
+// then renamed over `path`. On failure nothing is left behind, auxiliary file included.
+bool writeAtomically(const QString& path, const QByteArray& bytes);
 
 }  // namespace quillo::transcriptFile

@@ -353,7 +353,7 @@ void TestDamagedHistory::exportEverything(bool& sawConversations) const
     sawConversations = !conversations.isEmpty();
     for (const Conversation& conversation : conversations) {
         const quillo::Transcript transcript = opened.db->exportTranscript(conversation, names, u"Me"_s);
-        QVERIFY(transcript.text.startsWith(u"Quillo Export"_s));
+        QVERIFY(transcript.text.startsWith("Quillo Export"));
     }
 }
 

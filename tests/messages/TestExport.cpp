@@ -84,6 +84,8 @@ private Q_SLOTS:
     void writesOneLinePerMessage();
     void bodies_data();
     void bodies();
+    void textBytes_data();
+    void textBytes();
     void emptyConversationIsTheHeaderAlone_data();
     void emptyConversationIsTheHeaderAlone();
     void senders();
@@ -112,7 +114,8 @@ void TestExport::writesOneLinePerMessage()
     f.add(f.fromAnn(at, u"hello"_s));
     f.add({ .chat = f.chat, .date = at + 61, .fromMe = true, .text = u"hi Ann\nsee you"_s });
     const Transcript t = f.transcript();
-    QCOMPARE(t.text, header + stamp + u"Ann Lee: hello\n"_s + u"[08/03/2023, 20:27:41] Jean: hi Ann\nsee you\n"_s);
+    QCOMPARE(QString::fromUtf8(t.text),
+        header + stamp + u"Ann Lee: hello\n"_s + u"[08/03/2023, 20:27:41] Jean: hi Ann\nsee you\n"_s);
     QCOMPARE(t.count, 2);
 }
 
@@ -171,8 +174,38 @@ void TestExport::bodies()
     row.handle = f.ann;
     f.add(row);
     const Transcript t = f.transcript();
-    QCOMPARE(t.text, body.isEmpty() ? header : header + stamp + u"Ann Lee: "_s + body + u'\n');
+    QCOMPARE(QString::fromUtf8(t.text), body.isEmpty() ? header : header + stamp + u"Ann Lee: "_s + body + u'\n');
     QCOMPARE(t.count, body.isEmpty() ? 0 : 1);
+}
+
+void TestExport::textBytes_data()
+{
+    QTest::addColumn<QByteArray>("stored");  // the text column's bytes, as hexadecimal
+    QTest::addColumn<QString>("body");
+
+    QTest::newRow("well-formed, byte for byte") << "43616665cc81f09f9880"_ba << u"Cafe\u0301😀"_s;
+    QTest::newRow("byte order mark kept") << "efbbbf6869"_ba << u"\uFEFFhi"_s;
+    QTest::newRow("invalid byte") << "6869ff"_ba << u"hi\uFFFD"_s;
+    QTest::newRow("encoded surrogate") << "eda08078"_ba << u"\uFFFD\uFFFD\uFFFDx"_s;
+    QTest::newRow("overlong form") << "c0af61"_ba << u"\uFFFD\uFFFDa"_s;
+    QTest::newRow("cut sequence at the end") << "61e282"_ba << u"a\uFFFD"_s;
+    QTest::newRow("invalid byte between spaces") << "20ff20"_ba << u"\uFFFD"_s;
+    QTest::newRow("ends at the first NUL") << "41004200"_ba << u"A"_s;
+    QTest::newRow("object replacement in ill-formed text") << "efbfbc68ff"_ba << u"h\uFFFD"_s;
+}
+
+void TestExport::textBytes()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, body);
+
+    Fixture f;
+    f.add(f.fromAnn(at, u"placeholder"_s));
+    f.history().finish();
+    const QString database = QDir::home().filePath(u"Library/Messages/chat.db"_s);
+    QVERIFY(quillo::testing::execute(
+        database, u"UPDATE message SET text = CAST(x'%1' AS TEXT);"_s.arg(QString::fromLatin1(stored))));
+    QCOMPARE(f.transcript().text, (header + stamp + u"Ann Lee: "_s + body + u'\n').toUtf8());
 }
 
 void TestExport::emptyConversationIsTheHeaderAlone_data()
@@ -188,7 +221,7 @@ void TestExport::emptyConversationIsTheHeaderAlone()
 
     Fixture f;
     const Transcript t = withChat ? f.transcript() : f.transcript({});
-    QCOMPARE(t.text, header);
+    QCOMPARE(QString::fromUtf8(t.text), header);
     QCOMPARE(t.count, 0);
 }
 
@@ -202,7 +235,7 @@ void TestExport::senders()
     f.add({ .chat = f.chat, .date = at, .text = u"d"_s });
     f.add({ .chat = f.chat, .handle = f.ann, .date = at, .fromMe = true, .text = u"e"_s });
     const Transcript t = f.transcript({ f.chat }, u"Jean:Paul"_s);
-    QCOMPARE(t.text,
+    QCOMPARE(QString::fromUtf8(t.text),
         header + stamp + u"Ann Lee: a\n"_s + stamp + u"Dr  Who: b\n"_s + stamp + u"+15550001111: c\n"_s + stamp
             + u"?: d\n"_s + stamp + u"Jean Paul: e\n"_s);
 }
@@ -220,7 +253,7 @@ void TestExport::dropsRepeatedLines()
     f.add(f.fromAnn(at, u"Zo\u00E9"_s));
     f.add(f.fromAnn(at, u"Zoe\u0301"_s));
     const Transcript t = f.transcript();
-    QCOMPARE(t.text,
+    QCOMPARE(QString::fromUtf8(t.text),
         header + stamp + u"Ann Lee: same\n"_s + stamp + u"Ann Lee: other\n"_s + stamp + u"Ann Lee: Caf\u00E9\n"_s
             + stamp + u"Ann Lee: Zoe\u0301\n"_s);
     QCOMPARE(t.count, 4);
@@ -244,7 +277,7 @@ void TestExport::ordersByDateAcrossChats()
     f.add({ .chat = second, .handle = f.ann, .date = at + 1, .text = u"second"_s });
     f.add(f.fromAnn(at, u"first"_s));
     const Transcript t = f.transcript({ f.chat, -7, second });
-    QCOMPARE(t.text,
+    QCOMPARE(QString::fromUtf8(t.text),
         header + stamp + u"Ann Lee: first\n"_s + u"[08/03/2023, 20:26:41] Ann Lee: second\n"_s
             + u"[08/03/2023, 20:26:42] Ann Lee: third\n"_s);
 }
@@ -254,7 +287,8 @@ void TestExport::secondsAndNanosecondsAreTheSameTime()
     Fixture f;
     f.add(f.fromAnn(at, u"old"_s));
     f.add(f.fromAnn(at * 1'000'000'000 + 500'000'000, u"new"_s));
-    QCOMPARE(f.transcript().text, header + stamp + u"Ann Lee: old\n"_s + stamp + u"Ann Lee: new\n"_s);
+    QCOMPARE(
+        QString::fromUtf8(f.transcript().text), header + stamp + u"Ann Lee: old\n"_s + stamp + u"Ann Lee: new\n"_s);
 }
 
 void TestExport::skipsReactionsAndSystemItems()
@@ -267,7 +301,7 @@ void TestExport::skipsReactionsAndSystemItems()
     MessageRow rename = f.fromAnn(at, u"renamed"_s);
     rename.itemType = 2;
     f.add(rename);
-    QCOMPARE(f.transcript().text, header + stamp + u"Ann Lee: kept\n"_s);
+    QCOMPARE(QString::fromUtf8(f.transcript().text), header + stamp + u"Ann Lee: kept\n"_s);
 }
 
 void TestExport::unpreparableStatementGivesTheHeader()
@@ -277,7 +311,7 @@ void TestExport::unpreparableStatementGivesTheHeader()
     f.history().finish();
     QVERIFY(quillo::testing::execute(MessagesDB::path(), u"DROP TABLE attachment"_s));
     const Transcript t = f.transcript();
-    QCOMPARE(t.text, header);
+    QCOMPARE(QString::fromUtf8(t.text), header);
     QCOMPARE(t.count, 0);
 }
 

@@ -13,6 +13,17 @@ using quillo::messageDate;
 using quillo::TimePoint;
 using quillo::TranscriptClock;
 
+namespace {
+
+QString timeText(TimePoint time)
+{
+    QByteArray out;
+    TranscriptClock().write(out, time);
+    return QString::fromLatin1(out);
+}
+
+}  // namespace
+
 class TestMessageDate : public QObject
 {
     Q_OBJECT
@@ -63,7 +74,7 @@ void TestMessageDate::convertsRawDates()
     QFETCH(QString, written);
 
     QCOMPARE(messageDate(raw), seconds);
-    QCOMPARE(TranscriptClock().format(messageDate(raw)), written);
+    QCOMPARE(timeText(messageDate(raw)), written);
 }
 
 void TestMessageDate::writesAnyRawDate()
@@ -71,7 +82,7 @@ void TestMessageDate::writesAnyRawDate()
     const QRegularExpression shape(u"^\\d{2}/\\d{2}/\\d{4,}, \\d{2}:\\d{2}:\\d{2}$"_s);
     for (const qint64 raw :
         { std::numeric_limits<qint64>::min(), qint64(-1'000'000'000'000), qint64(-62'135'596'801) }) {
-        const QString written = TranscriptClock().format(messageDate(raw));
+        const QString written = timeText(messageDate(raw));
         QVERIFY2(shape.match(written).hasMatch(), qPrintable(written));
     }
 }
@@ -96,7 +107,7 @@ void TestMessageDate::formatsInTheLocalZone()
     QFETCH(QString, written);
 
     qputenv("TZ", zone);
-    QCOMPARE(TranscriptClock().format(messageDate(raw)), written);
+    QCOMPARE(timeText(messageDate(raw)), written);
 }
 
 QTEST_GUILESS_MAIN(TestMessageDate)

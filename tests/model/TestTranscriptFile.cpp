@@ -17,7 +17,7 @@ private Q_SLOTS:
     void baseNames_data();
     void baseNames();
     void numbersTakenNames();
-    void writesUtf8();
+    void writesTheBytes();
     void failedWriteLeavesNothing();
     void unwritableFolderLeavesNothing();
 };
@@ -57,9 +57,9 @@ void TestTranscriptFile::numbersTakenNames()
     QTemporaryDir folder;
     const QDir dir(folder.path());
     QCOMPARE(transcriptFile::freePath(dir.path(), u"Ann"_s), dir.filePath(u"Quillo - Ann.txt"_s));
-    QVERIFY(transcriptFile::writeAtomically(dir.filePath(u"Quillo - Ann.txt"_s), u"1"_s));
+    QVERIFY(transcriptFile::writeAtomically(dir.filePath(u"Quillo - Ann.txt"_s), "1"_ba));
     QCOMPARE(transcriptFile::freePath(dir.path(), u"Ann"_s), dir.filePath(u"Quillo - Ann (2).txt"_s));
-    QVERIFY(transcriptFile::writeAtomically(dir.filePath(u"Quillo - Ann (2).txt"_s), u"2"_s));
+    QVERIFY(transcriptFile::writeAtomically(dir.filePath(u"Quillo - Ann (2).txt"_s), "2"_ba));
     QCOMPARE(transcriptFile::freePath(dir.path(), u"Ann"_s), dir.filePath(u"Quillo - Ann (3).txt"_s));
     QVERIFY(dir.mkdir(u"Quillo - Ann (3).txt"_s));  // a folder takes a name too
     QCOMPARE(transcriptFile::freePath(dir.path(), u"Ann"_s), dir.filePath(u"Quillo - Ann (4).txt"_s));
@@ -67,11 +67,11 @@ void TestTranscriptFile::numbersTakenNames()
     QCOMPARE(transcriptFile::freePath(dir.path(), u"Ann"_s), dir.filePath(u"Quillo - Ann (2).txt"_s));
 }
 
-void TestTranscriptFile::writesUtf8()
+void TestTranscriptFile::writesTheBytes()
 {
     QTemporaryDir folder;
     const QString path = QDir(folder.path()).filePath(u"Quillo - Café.txt"_s);
-    QVERIFY(transcriptFile::writeAtomically(path, u"Quillo Export · iMessage · Café\n😀\n"_s));
+    QVERIFY(transcriptFile::writeAtomically(path, u"Quillo Export · iMessage · Café\n😀\n"_s.toUtf8()));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), "Quillo Export \xc2\xb7 iMessage \xc2\xb7 Caf\xc3\xa9\n\xf0\x9f\x98\x80\n"_ba);
@@ -85,10 +85,10 @@ void TestTranscriptFile::failedWriteLeavesNothing()
     const QDir dir(folder.path());
     // A folder with something in it stands where the file should go, so the final rename fails.
     QVERIFY(dir.mkpath(u"Quillo - Ann.txt/inside"_s));
-    QVERIFY(!transcriptFile::writeAtomically(dir.filePath(u"Quillo - Ann.txt"_s), u"text"_s));
+    QVERIFY(!transcriptFile::writeAtomically(dir.filePath(u"Quillo - Ann.txt"_s), "text"_ba));
     QCOMPARE(
         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList { u"Quillo - Ann.txt"_s });
-    QVERIFY(!transcriptFile::writeAtomically(dir.filePath(u"missing/Quillo - Ann.txt"_s), u"text"_s));
+    QVERIFY(!transcriptFile::writeAtomically(dir.filePath(u"missing/Quillo - Ann.txt"_s), "text"_ba));
 }
 
 void TestTranscriptFile::unwritableFolderLeavesNothing()
@@ -99,7 +99,7 @@ void TestTranscriptFile::unwritableFolderLeavesNothing()
     quillo::testing::giveToUnprivilegedUser(readOnly);
     QVERIFY(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     const bool refused = quillo::testing::asUnprivilegedUser({ readOnly + u"/x"_s },
-        [&] { return !transcriptFile::writeAtomically(QDir(readOnly).filePath(u"Quillo - Ann.txt"_s), u"text"_s); });
+        [&] { return !transcriptFile::writeAtomically(QDir(readOnly).filePath(u"Quillo - Ann.txt"_s), "text"_ba); });
     QVERIFY(refused);
     QVERIFY(QDir(readOnly).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }

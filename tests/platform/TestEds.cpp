@@ -267,7 +267,7 @@ void TestEds::listsAndExportsWithNames()
     const Conversation ann = model->conversations().constLast();
     QCOMPARE(ann.chatIds.size(), 2);
     const quillo::Transcript transcript = model->store()->exportTranscript(ann, *model->names(), u"Jean"_s);
-    QCOMPARE(withoutStamps(transcript.text),
+    QCOMPARE(withoutStamps(QString::fromUtf8(transcript.text)),
         (QStringList {
             u"Quillo Export · iMessage · Ann Lee"_s, u"Ann Lee: hello"_s, u"Jean: hi"_s, u"Ann Lee: by mail"_s }));
 }
