@@ -42,6 +42,8 @@ public:
     {
         setApplicationName(u"Quillo Export"_s);
         setApplicationDisplayName(u"Quillo Export"_s);
+        // Ties the window to the installed desktop entry, example.quillo.Export.desktop.
+        setDesktopFileName(u"example.quillo.Export"_s);
         setWindowIcon(ui::appIcon());
         setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
     }
