@@ -3,7 +3,8 @@
 # Builds tests/<folder>/Test<Concern>.cpp into one executable and registers it as
 # "<folder>.<concern>" (lower case), so that `ctest -R '^messages\.'` selects a folder.
 # Every test runs with a private HOME, TMPDIR, XDG_CONFIG_HOME and XDG_RUNTIME_DIR made fresh
-# by tests/run-isolated, and with the offscreen Qt platform.
+# by tests/run-isolated, and with the offscreen Qt platform; under ThreadSanitizer with
+# QUILLO_TSAN_OPTIONS (tests/CMakeLists.txt).
 function(quillo_add_test folder concern)
     cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "LIBRARIES" ${ARGN})
     if(NOT ARG_LABEL)
@@ -21,5 +22,5 @@ function(quillo_add_test folder concern)
     set_tests_properties(${folder}.${lower} PROPERTIES
         LABELS ${ARG_LABEL}
         TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TSAN_OPTIONS=${QUILLO_TSAN_OPTIONS}")
 endfunction()

@@ -97,7 +97,7 @@ QString lower(const QString& text)
 {
     QString result(text.size(), Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
-    const auto source = reinterpret_cast<const UChar*>(text.utf16());
+    const auto source = reinterpret_cast<const UChar*>(text.constData());
     const auto length = static_cast<int32_t>(text.size());
     int32_t needed = u_strToLower(
         reinterpret_cast<UChar*>(result.data()), static_cast<int32_t>(result.size()), source, length, "", &status);
