@@ -195,10 +195,10 @@ Reference referenceOf(const MessagesDB& db)
     return reference;
 }
 
-QString contents(const QString& path)
+QByteArray contents(const QString& path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList entries(const QString& folder)
