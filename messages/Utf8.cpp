@@ -72,15 +72,17 @@ QByteArray wellFormed(QByteArrayView bytes)
 QByteArrayView trimmed(QByteArrayView text, bool (*drop)(char32_t))
 {
     const auto* data = reinterpret_cast<const uint8_t*>(text.data());
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end) {
-        qsizetype next = begin;
+    // The code point that starts at `at`, and where the next one starts.
+    const auto decode = [data](qsizetype at, qsizetype& next) {
+        next = at;
         UChar32 c = 0;
         U8_NEXT_UNSAFE(data, next, c);
-        if (!drop(static_cast<char32_t>(c))) {
-            break;
-        }
+        return static_cast<char32_t>(c);
+    };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    qsizetype next = 0;
+    while (begin < end && drop(decode(begin, next))) {
         begin = next;
     }
     while (end > begin) {
@@ -88,10 +90,7 @@ QByteArrayView trimmed(QByteArrayView text, bool (*drop)(char32_t))
         while (last > begin && (data[last] & 0xC0) == 0x80) {
             --last;
         }
-        qsizetype next = last;
-        UChar32 c = 0;
-        U8_NEXT_UNSAFE(data, next, c);
-        if (!drop(static_cast<char32_t>(c))) {
+        if (!drop(decode(last, next))) {
             break;
         }
         end = last;
