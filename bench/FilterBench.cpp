@@ -38,7 +38,7 @@ std::shared_ptr<MemoryAddressBook> addressBook()
     }
     const std::unique_ptr<ContactNames> none = bench::loadedNames({});
     auto book = std::make_shared<MemoryAddressBook>();
-    book->setContacts(bench::knownContacts(bench::listedHandles(opened.db->conversations(*none))));
+    book->setContacts(bench::knownContacts(bench::listedHandles(opened.db->conversations(*none).conversations)));
     return book;
 }
 

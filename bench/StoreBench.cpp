@@ -62,7 +62,7 @@ void benchLoad(benchmark::State& state, const ContactNames& names)
         if (!db) {
             break;
         }
-        listed = db->conversations(names).size();
+        listed = db->conversations(names).conversations.size();
         closeUntimed(state, db);
     }
     state.counters["conversations"] = static_cast<double>(listed);
@@ -117,13 +117,13 @@ Shared prepare()
         throw std::runtime_error("cannot open " + MessagesDB::path().toStdString());
     }
     shared.none.names = bench::loadedNames({});
-    const QList<Conversation> listed = shared.db->conversations(*shared.none.names);
+    const QList<Conversation> listed = shared.db->conversations(*shared.none.names).conversations;
     shared.none.largest = largest(listed);
     shared.contacts = bench::knownContacts(bench::listedHandles(listed));
     shared.contacts.resize(std::min(shared.contacts.size(), indexSize));
     bench::addStrangers(shared.contacts, indexSize);
     shared.full.names = bench::loadedNames(shared.contacts);
-    shared.full.largest = largest(shared.db->conversations(*shared.full.names));
+    shared.full.largest = largest(shared.db->conversations(*shared.full.names).conversations);
     return shared;
 }
 

@@ -17,11 +17,15 @@ struct Invocation
         list,
         save,
         print,
+        backups,
     };
 
     Command command = Command::help;
     QString id;  // save and print: the conversation's id
-    bool json = false;  // list and save: the result as JSON
+    bool json = false;  // list, save and backups: the result as JSON
+    QStringList contactFiles;  // vCard files read for names after every other book, in order
+    QString backup;  // list, save and print: the iPhone backup to read instead of the live folder
+    bool passwordStdin = false;  // with a backup: its password is the first line of standard input
 };
 
 // Why a command line is not one the command understands, as one sentence.

@@ -61,8 +61,12 @@ QString table(const QList<Conversation>& conversations)
 void listConversations(Session& session, bool asJson)
 {
     const QList<Conversation>& conversations = session.model()->conversations();
-    session.finish(
-        writeOut(asJson ? json(conversations) : table(conversations)) ? exitCode::success : exitCode::failure);
+    const bool written = writeOut(asJson ? json(conversations) : table(conversations));
+    const bool complete = session.model()->listingComplete();
+    if (!complete) {
+        complain(u"quillo-export-cli: part of the history could not be read; conversations may be missing."_s);
+    }
+    session.finish(written && complete ? exitCode::success : exitCode::failure);
 }
 
 }  // namespace quillo::cli

@@ -9,7 +9,8 @@
 
 namespace quillo::cli {
 
-// The first of `conversations` whose id is canonically equivalent to `id`. Without one, says so on
+// The first of `conversations` whose id is canonically equivalent to `id`, or for an id of the form
+// "chat:N" (N a chat's ROWID in decimal), the one whose chatIds hold N. Without one, says so on
 // standard error and answers nothing.
 std::optional<Conversation> findConversation(const QList<Conversation>& conversations, const QString& id);
 

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+// What the command writes. On a terminal, the control characters of the text are shown escaped
+// (escapedControls in cli/TerminalText.h); into a pipe or a file it goes byte for byte.
 namespace quillo::cli {
 
 // Writes `bytes` to standard output and flushes it. Answers false, after saying so on standard

@@ -9,7 +9,8 @@
 #include "messages/ContactNames.h"
 #include "model/Background.h"
 #include "model/SenderName.h"
-#include "platform/xdg/XdgUserSession.h"
+
+using namespace Qt::StringLiterals;
 
 namespace quillo::cli {
 
@@ -24,12 +25,18 @@ void printConversation(Session& session, const QString& id)
     // As a save does, the transcript is read on a background task that holds the model, and its
     // text comes back to the main thread.
     runInBackground([model, store = model->store(), names = model->names(), conversation = std::move(*conversation),
-                        me = senderName(XdgUserSession().fullName()), session = QPointer<Session>(&session)]() mutable {
+                        me = senderName(session.user()->fullName()), session = QPointer<Session>(&session)]() mutable {
         Transcript transcript = store->exportTranscript(conversation, *names, me);
-        postTo(std::move(model), [text = std::move(transcript.text), session](Model&) {
-            if (session) {
-                session->finish(writeOut(text) ? exitCode::success : exitCode::failure);
+        postTo(std::move(model), [text = std::move(transcript.text), complete = transcript.complete, session](Model&) {
+            if (!session) {
+                return;
             }
+            const bool written = writeOut(text);
+            if (!complete) {
+                complain(
+                    u"quillo-export-cli: part of the history could not be read; the transcript may lack messages."_s);
+            }
+            session->finish(written && complete ? exitCode::success : exitCode::failure);
         });
     });
 }

@@ -17,13 +17,17 @@ namespace {
 
 using Case = Model::Stage::Case;
 
-QString report(const QString& path, qint64 count, bool json)
+QString report(const Model::Stage& stage, bool json)
 {
+    const QString path = stage.url.toLocalFile();
     if (json) {
-        const QJsonObject saved { { u"path"_s, path }, { u"count"_s, count } };
+        QJsonObject saved { { u"path"_s, path }, { u"count"_s, stage.count } };
+        if (!stage.complete) {
+            saved.insert(u"complete"_s, false);
+        }
         return QString::fromUtf8(QJsonDocument(saved).toJson(QJsonDocument::Compact)) + u'\n';
     }
-    return u"Saved %1 messages to %2\n"_s.arg(groupedCount(count), path);
+    return u"Saved %1 messages to %2\n"_s.arg(groupedCount(stage.count), path);
 }
 
 void saved(Session& session, bool json)
@@ -34,8 +38,11 @@ void saved(Session& session, bool json)
         session.finish(exitCode::failure);
         return;
     }
-    const bool written = writeOut(report(stage.url.toLocalFile(), stage.count, json));
-    session.finish(written ? exitCode::success : exitCode::failure);
+    const bool written = writeOut(report(stage, json));
+    if (!stage.complete) {
+        complain(u"quillo-export-cli: part of the history could not be read; the transcript may lack messages."_s);
+    }
+    session.finish(written && stage.complete ? exitCode::success : exitCode::failure);
 }
 
 }  // namespace

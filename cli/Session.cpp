@@ -5,8 +5,10 @@
 
 #include "cli/ExitCode.h"
 #include "cli/Output.h"
+#include "cli/Password.h"
 #include "l10n/L10n.h"
 #include "model/Background.h"
+#include "model/FailureText.h"
 #include "platform/SystemAddressBook.h"
 #include "platform/xdg/XdgUserSession.h"
 
@@ -26,24 +28,29 @@ struct Watch
 
 }  // namespace
 
-Session::Session(std::shared_ptr<Model> model)
-    : m_model(std::move(model))
+Session::Session(std::shared_ptr<const UserSession> user, const Invocation& invocation)
+    : m_user(std::move(user))
+    , m_model(Model::create(systemAddressBook(), m_user, vCardFiles(invocation.contactFiles)))
+    , m_passwordStdin(invocation.passwordStdin)
 {
 }
 
-int Session::run(const Command& command)
+int Session::run(const Invocation& invocation, const Command& command)
 {
     int code = exitCode::failure;
     {
-        Session session(Model::create(systemAddressBook(), std::make_shared<XdgUserSession>()));
-        code = session.start(command);
+        Session session(std::make_shared<XdgUserSession>(), invocation);
+        code = session.start(invocation, command);
     }
-    finishBackgroundWork();
+    finishBackgroundWork(code);
     return code;
 }
 
-int Session::start(const Command& command)
+int Session::start(const Invocation& invocation, const Command& command)
 {
+    if (!invocation.backup.isEmpty()) {
+        m_model->readBackup(invocation.backup);
+    }
     m_model->start();
     // The application would poll until access is given; a command answers at once.
     if (m_model->stage().is == Case::access) {
@@ -51,18 +58,42 @@ int Session::start(const Command& command)
         complain(L::t(u"access.body"_s));
         return exitCode::noAccess;
     }
-    whenStage({ Case::list, Case::error }, [this, &command] { loaded(command); });
+    whenStage({ Case::list, Case::password, Case::error }, [this, &command] { loaded(command); });
     return QCoreApplication::exec();
 }
 
 void Session::loaded(const Command& command)
 {
-    if (m_model->stage().is == Case::error) {
-        complain(L::t(u"error"_s));
-        finish(exitCode::failure);
+    const Model::Stage& stage = m_model->stage();
+    // A command never waits on the password screen: it asks once, then says why it stops.
+    if (stage.is == Case::error || stage.is == Case::password) {
+        const MessagesError reason = stage.reason.value_or(MessagesError::openFailed);
+        if (reason == MessagesError::needsPassword && !m_askedPassword && retriedWithPassword(command)) {
+            return;
+        }
+        complain(L::t(failureKey(reason)));
+        finish(exitCode::of(reason));
         return;
     }
     command(*this);
+}
+
+// Reads the password once, from standard input or the terminal, and loads again with it.
+bool Session::retriedWithPassword(const Command& command)
+{
+    m_askedPassword = true;
+    const PasswordInput input
+        = m_passwordStdin ? readPasswordLine() : askPassword(L::t(u"error.needspassword"_s) + u' ');
+    if (input.end == PasswordInput::End::interrupted) {
+        return true;  // the signal ends the event loop
+    }
+    if (input.end == PasswordInput::End::none) {
+        return false;
+    }
+    m_model->givePassword(input.bytes.view());
+    whenStage({ Case::list, Case::password, Case::error }, [this, &command] { loaded(command); });
+    m_model->load();
+    return true;
 }
 
 void Session::whenStage(QList<Model::Stage::Case> stages, std::function<void()> then)

@@ -5,8 +5,11 @@
 
 #include <QList>
 #include <QObject>
+#include <QStringList>
 
+#include "cli/Arguments.h"
 #include "model/Model.h"
+#include "platform/UserSession.h"
 
 namespace quillo::cli {
 
@@ -20,12 +23,17 @@ class Session : public QObject
 public:
     using Command = std::function<void(Session&)>;
 
-    // Runs `command` and answers the exit code, once every background task has ended and every
-    // snapshot of the history is removed. Without access to the history, or when it cannot be
-    // read, says so on standard error and answers at once.
-    static int run(const Command& command);
+    // Runs `command` on the history `invocation` names and answers the exit code, once every
+    // background task has ended and every snapshot of the history is removed. Without access to
+    // the history, or when it cannot be read, says why on standard error and answers at once. An
+    // encrypted backup's password is asked for once, when its load says it needs one. Names come
+    // from the desktop's and the history's address books, then from the invocation's vCard files.
+    static int run(const Invocation& invocation, const Command& command);
 
     const std::shared_ptr<Model>& model() const { return m_model; }
+
+    // The user the model was made with.
+    const std::shared_ptr<const UserSession>& user() const { return m_user; }
 
     // Calls `then` once, on a later turn of the event loop, when a change of the model leaves its
     // stage at one of `stages`.
@@ -35,12 +43,16 @@ public:
     void finish(int code);
 
 private:
-    explicit Session(std::shared_ptr<Model> model);
+    Session(std::shared_ptr<const UserSession> user, const Invocation& invocation);
 
-    int start(const Command& command);
+    int start(const Invocation& invocation, const Command& command);
     void loaded(const Command& command);
+    bool retriedWithPassword(const Command& command);
 
+    const std::shared_ptr<const UserSession> m_user;
     const std::shared_ptr<Model> m_model;
+    const bool m_passwordStdin;
+    bool m_askedPassword = false;
 };
 
 }  // namespace quillo::cli

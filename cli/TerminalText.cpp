@@ -34,6 +34,27 @@ int codePointWidth(char32_t c)
     return width == U_EA_WIDE || width == U_EA_FULLWIDTH ? 2 : 1;
 }
 
+// In UTF-8 the C1 controls U+0080 to U+009F are this lead byte and the code point's low byte.
+constexpr char c1Lead = '\xc2';
+
+bool isC0OrDelete(char byte)
+{
+    const auto value = static_cast<unsigned char>(byte);
+    return (value < 0x20 && byte != '\n') || value == 0x7f;
+}
+
+bool isC1(char byte)
+{
+    const auto value = static_cast<unsigned char>(byte);
+    return value >= 0x80 && value <= 0x9f;
+}
+
+void appendEscape(QByteArray& shown, char codePoint)
+{
+    shown += "\\x";
+    shown += QByteArray::number(static_cast<unsigned char>(codePoint), 16).rightJustified(2, '0');
+}
+
 int characterWidth(QStringView character)
 {
     const QList<uint> points = character.toUcs4();
@@ -67,6 +88,22 @@ int displayWidth(QStringView text)
     int width = 0;
     text::forEachCharacter(text, [&width](QStringView character) { width += characterWidth(character); });
     return width;
+}
+
+QByteArray escapedControls(const QByteArray& text)
+{
+    QByteArray shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isC0OrDelete(text[i])) {
+            appendEscape(shown, text[i]);
+        } else if (text[i] == c1Lead && i + 1 < text.size() && isC1(text[i + 1])) {
+            appendEscape(shown, text[++i]);
+        } else {
+            shown += text[i];
+        }
+    }
+    return shown;
 }
 
 }  // namespace quillo::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -14,5 +15,10 @@ QString singleLine(const QString& text);
 // East Asian wide and fullwidth characters take two, combining marks and format characters none,
 // and emoji shown as emoji (by default or with the emoji variation selector) take two.
 int displayWidth(QStringView text);
+
+// The UTF-8 `text` with every C0 control character but the line feed, DEL and every C1 control
+// character written as a backslash, "x" and the code point in two lower-case hex digits (ESC as
+// \x1b, CSI as \x9b), so that a terminal shows them instead of obeying them.
+QByteArray escapedControls(const QByteArray& text);
 
 }  // namespace quillo::cli

@@ -1,9 +1,13 @@
+#include <optional>
 #include <variant>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include "cli/Arguments.h"
+#include "cli/BackupsCommand.h"
 #include "cli/ExitCode.h"
 #include "cli/ListCommand.h"
 #include "cli/Output.h"
@@ -23,6 +27,18 @@ void dropMessage(QtMsgType, const QMessageLogContext&, const QString&)
 {
 }
 
+// The first of `files` that cannot be opened for reading, if any. A folder opens, but is no file.
+std::optional<QString> unreadable(const QStringList& files)
+{
+    for (const QString& path : files) {
+        QFile file(path);
+        if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
 int perform(const Invocation& invocation)
 {
     using Command = Invocation::Command;
@@ -34,12 +50,15 @@ int perform(const Invocation& invocation)
             ? exitCode::success
             : exitCode::failure;
     case Command::list:
-        return Session::run([&invocation](Session& session) { listConversations(session, invocation.json); });
+        return Session::run(
+            invocation, [&invocation](Session& session) { listConversations(session, invocation.json); });
     case Command::save:
         return Session::run(
-            [&invocation](Session& session) { saveConversation(session, invocation.id, invocation.json); });
+            invocation, [&invocation](Session& session) { saveConversation(session, invocation.id, invocation.json); });
     case Command::print:
-        return Session::run([&invocation](Session& session) { printConversation(session, invocation.id); });
+        return Session::run(invocation, [&invocation](Session& session) { printConversation(session, invocation.id); });
+    case Command::backups:
+        return listBackups(invocation.json);
     }
     return exitCode::failure;
 }
@@ -60,5 +79,10 @@ int main(int argc, char** argv)
         complain(u"Try 'quillo-export-cli --help'."_s);
         return exitCode::usage;
     }
-    return perform(std::get<Invocation>(parsed));
+    const Invocation& invocation = std::get<Invocation>(parsed);
+    if (const std::optional<QString> file = unreadable(invocation.contactFiles)) {
+        complain(u"quillo-export-cli: cannot read the contacts file '%1'."_s.arg(*file));
+        return exitCode::usage;
+    }
+    return perform(invocation);
 }

@@ -1,10 +1,15 @@
 #include "tools/ArchivedString.h"
+#include "tools/BackupPlists.h"
+#include "tools/BackupWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
+#include <plist/plist.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -25,9 +30,40 @@ QList<QByteArray> seeds()
     return blobs;
 }
 
+// The keybag of a backup the generator writes, with and without its HMAC-SHA-256 round.
+QByteArray keyBag(quint32 doubleIterations)
+{
+    QTemporaryDir folder;
+    quillo::tools::BackupOptions options;
+    options.password = QByteArrayLiteral("seed");
+    options.doubleIterations = doubleIterations;
+    quillo::tools::BackupWriter(folder.filePath(u"backup"_s), options).finish();
+    QFile file(folder.filePath(u"backup/Manifest.plist"_s));
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    plist_t root = nullptr;
+    plist_from_bin(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
+    char* data = nullptr;
+    uint64_t length = 0;
+    plist_get_data_val(plist_dict_get_item(root, "BackupKeyBag"), &data, &length);
+    QByteArray bag(data, static_cast<qsizetype>(length));
+    std::free(data);
+    plist_free(root);
+    return bag;
+}
+
+// Keybags and Manifest.db `file` records of files, directories and encrypted files.
+QList<QByteArray> backupSeeds()
+{
+    const QByteArray key = QByteArray("\x03\x00\x00\x00", 4) + QByteArray(40, 'k');
+    return { keyBag(10), keyBag(0),
+        quillo::tools::fileArchive({ u"Library/SMS/sms.db"_s, 2'428'928, 3, false, 1001, 7e8, std::nullopt }),
+        quillo::tools::fileArchive({ u"Library/SMS"_s, 0, 0, true, 1002, 7e8, std::nullopt }),
+        quillo::tools::fileArchive({ u"Media/DCIM/100APPLE/IMG_0001.JPG"_s, 61'234, 2, false, 1003, 7e8, key }) };
+}
+
 }  // namespace
 
-// Writes the seed corpus of FuzzAttributedBody into the folder given as the one argument.
+// Writes the seed corpus of FuzzAttributedBody and FuzzBackupRecords into the folder given as the one argument.
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -38,7 +74,7 @@ int main(int argc, char** argv)
     if (!folder.mkpath(u"."_s)) {
         return 1;
     }
-    const QList<QByteArray> blobs = seeds();
+    const QList<QByteArray> blobs = seeds() + backupSeeds();
     for (qsizetype i = 0; i < blobs.size(); ++i) {
         QFile file(folder.filePath(u"body-%1"_s.arg(i)));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(blobs[i]) != blobs[i].size()) {

@@ -12,7 +12,7 @@ namespace {
 // The text of `key` in the chosen language or in the fallback language, or the key itself.
 const QString& lookup(const QString& key)
 {
-    const l10n::StringTable& table = l10n::strings();
+    const l10n::StringTable& table = l10n::shownStrings();
     const auto texts = table.constFind(key);
     if (texts == table.cend()) {
         return key;

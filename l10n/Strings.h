@@ -8,8 +8,16 @@ namespace quillo::l10n {
 
 using StringTable = QHash<QString, QHash<QString, QString>>;
 
-// Every key with its text in each supported language, built on first use.
+// Every key with its text in each supported language, built on first use: the texts of a build
+// for macOS.
 const StringTable& strings();
+
+// The texts of the desktop this build is for that stand in for the table's, with the keys only
+// that desktop has, each in every supported language; empty on macOS. Built on first use.
+const StringTable& desktopStrings();
+
+// The texts this build shows: the table's, with the desktop's in their place.
+const StringTable& shownStrings();
 
 // The host name of the upload service, fixed when the application is built.
 QString uploadHost();

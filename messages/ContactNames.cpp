@@ -8,6 +8,7 @@
 
 #include <unicode/uchar.h>
 
+#include "messages/HandOver.h"
 #include "messages/Text.h"
 
 namespace quillo {
@@ -91,10 +92,15 @@ ContactNames::ContactNames(std::shared_ptr<const AddressBook> book)
 
 void ContactNames::load()
 {
-    if (m_book->status() != ContactsAuthorization::authorized) {
+    load(*m_book);
+}
+
+void ContactNames::load(const AddressBook& book)
+{
+    if (book.status() != ContactsAuthorization::authorized) {
         return;
     }
-    m_book->readContacts([this](const AddressBookContact& contact) { add(contact); });
+    book.readContacts([this](const AddressBookContact& contact) { add(contact); });
 }
 
 void ContactNames::add(const AddressBookContact& contact)
@@ -145,8 +151,16 @@ void ContactNames::request(std::function<void(bool granted)> completion) const
             completion(granted);
             return;
         }
+        const std::lock_guard posting(handOverLock());
         QMetaObject::invokeMethod(
-            application, [completion, granted] { completion(granted); }, Qt::QueuedConnection);
+            application,
+            [completion, granted] {
+                {
+                    const std::lock_guard received(handOverLock());
+                }
+                completion(granted);
+            },
+            Qt::QueuedConnection);
     });
 }
 

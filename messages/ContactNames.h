@@ -23,6 +23,10 @@ public:
     // removes any. Blocks the calling thread while the address book is read.
     void load();
 
+    // The same, from `book` in place of the index's own address book: a load reads every book of
+    // its history this way.
+    void load(const AddressBook& book);
+
     // The display name recorded for a handle, or the handle itself, unchanged.
     QString name(const QString& handle) const;
 

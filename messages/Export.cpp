@@ -130,7 +130,7 @@ Transcript MessagesDB::exportTranscript(
     out = (u"Quillo Export · iMessage · "_s + conversation.title).toUtf8() + '\n';
     const TranscriptClock clock;
     Senders senders(names, me);
-    SeenLines seen(out);
+    SeenLines seen(out, conversation.count);
     QByteArray scratch;
     Statement rows(m_db, exportSql(conversation.chatIds).constData());
     while (rows.valid() && rows.next()) {
@@ -153,6 +153,7 @@ Transcript MessagesDB::exportTranscript(
             out.truncate(start);
         }
     }
+    transcript.complete = !rows.failed();
     return transcript;
 }
 

@@ -1,6 +1,7 @@
 #include "messages/Messages.h"
 
 #include "messages/ContactNames.h"
+#include "messages/Icu.h"
 #include "messages/Statement.h"
 #include "messages/Text.h"
 
@@ -50,7 +51,7 @@ public:
         std::vector<icu::UnicodeString> items;
         items.reserve(static_cast<size_t>(names.size()));
         for (const QString& name : names) {
-            items.emplace_back(reinterpret_cast<const UChar*>(name.utf16()), static_cast<int32_t>(name.size()));
+            items.push_back(icuText::alias(name));
         }
         icu::UnicodeString joined;
         UErrorCode status = U_ZERO_ERROR;
@@ -58,20 +59,22 @@ public:
         if (U_FAILURE(status)) {
             return names.join(u", "_s);
         }
-        return QString(reinterpret_cast<const QChar*>(joined.getBuffer()), joined.length());
+        return icuText::fromIcu(joined);
     }
 
 private:
     std::unique_ptr<icu::ListFormatter> m_formatter;
 };
 
-QHash<qint64, QStringList> readParticipants(sqlite3* db)
+// Who takes part in each chat; `complete` turns false when the statement fails part-way.
+QHash<qint64, QStringList> readParticipants(sqlite3* db, bool& complete)
 {
     QHash<qint64, QStringList> participants;
     Statement rows(db, participantsSql);
     while (rows.valid() && rows.next()) {
         participants[rows.integer(0)].append(rows.text(1));
     }
+    complete = !rows.failed();
     return participants;
 }
 
@@ -137,9 +140,10 @@ private:
 
 }  // namespace
 
-QList<Conversation> MessagesDB::conversations(const ContactNames& names) const
+Listing MessagesDB::conversations(const ContactNames& names) const
 {
-    const QHash<qint64, QStringList> participants = readParticipants(m_db);
+    Listing listing;
+    const QHash<qint64, QStringList> participants = readParticipants(m_db, listing.complete);
     const NameList list;
     Merge merge;
     Statement rows(m_db, chatsSql);
@@ -160,7 +164,9 @@ QList<Conversation> MessagesDB::conversations(const ContactNames& names) const
         }
         merge.add(std::move(chat));
     }
-    return std::move(merge).newestFirst();
+    listing.complete = listing.complete && !rows.failed();
+    listing.conversations = std::move(merge).newestFirst();
+    return listing;
 }
 
 }  // namespace quillo

@@ -10,11 +10,14 @@
 #include <system_error>
 #include <variant>
 
+#include "messages/SnapshotDirectory.h"
+
 struct sqlite3;
 
 namespace quillo {
 
 class ContactNames;
+class HistorySource;
 
 // A point in time, in seconds (with fraction) since 2001-01-01 00:00:00 UTC, the epoch of the
 // Messages database.
@@ -42,27 +45,47 @@ struct Conversation
 bool operator==(const Conversation& a, const Conversation& b);
 size_t qHash(const Conversation& conversation, size_t seed = 0);
 
+// Why a history could not be opened. The first four are the live folder's; the others tell what
+// is wrong with an iPhone backup.
 enum class MessagesError
 {
-    noAccess,
-    openFailed,
+    noAccess,  // the history, or a file of it, cannot be opened for reading
+    openFailed,  // SQLite cannot open the copy, or the copy could not be made
     queryFailed,  // never raised: failed statements give empty results
+    noRoom,  // the copy would leave the temporary directory's file system short of room
+    notABackup,  // missing, a file, no Manifest.db, a backup of iOS 9 or older, plists that are not plists
+    unfinished,  // the backup says it did not finish
+    noMessages,  // the backup lists no messages database
+    needsPassword,  // the backup is encrypted and no password was given
+    wrongPassword,  // the password given does not open the backup
+    damaged,  // the backup opened, but its keys or files are not what they claim to be
 };
 
 // Why a store could not be opened: a MessagesError, or the file system's own error when the
 // snapshot directory could not be created.
 using OpenFailure = std::variant<MessagesError, std::error_code>;
 
+// The conversations of a listing. A statement that fails part-way (a damaged page) leaves the
+// conversations gathered before the failure, and the listing marked incomplete.
+struct Listing
+{
+    QList<Conversation> conversations;
+    bool complete = true;
+};
+
+// A statement that fails part-way leaves the lines gathered before the failure, and the transcript
+// marked incomplete.
 struct Transcript
 {
     QByteArray text;  // as UTF-8, the bytes of its file
     qint64 count = 0;  // message lines, the header not included
+    bool complete = true;
 };
 
-// One open private snapshot of the Messages database. The live chat.db and its companions are
-// copied into a directory of their own and only the copy is opened, read-only. The connection is
-// used by one task at a time, but may move between threads. The last reference to go closes the
-// connection and removes the snapshot directory.
+// One open private snapshot of the Messages database. Its history source (the live folder or an
+// iPhone backup) puts chat.db and its companions into a directory of their own, and only the copy
+// is opened, read-only. The connection is used by one task at a time, but may move between
+// threads. The last reference to go closes the connection and removes the snapshot directory.
 class MessagesDB
 {
 public:
@@ -78,21 +101,25 @@ public:
     // True when the live database can be opened for reading; reads nothing, leaves nothing open.
     static bool hasAccess();
 
-    // Takes a new snapshot and opens it. On failure nothing is left behind.
+    // Takes a new snapshot of the live folder's history and opens it. On failure nothing is left behind.
     static Opened open();
+
+    // Takes a new snapshot of `source`'s history and opens it, as above.
+    static Opened open(const HistorySource& source);
 
     ~MessagesDB();
     MessagesDB(const MessagesDB&) = delete;
     MessagesDB& operator=(const MessagesDB&) = delete;
 
     // The snapshot directory of this store.
-    const QString& snapshotDirectory() const { return m_tmp; }
+    const QString& snapshotDirectory() const { return m_tmp.path(); }
 
     // The merged conversations, newest first. Never fails: a statement that cannot be prepared
-    // contributes nothing.
-    QList<Conversation> conversations(const ContactNames& names) const;
+    // contributes nothing, one that fails part-way marks the listing incomplete.
+    Listing conversations(const ContactNames& names) const;
 
-    // The transcript of one conversation's chats. Never fails: without rows it is the header alone.
+    // The transcript of one conversation's chats. Never fails: without rows it is the header alone;
+    // a statement that fails part-way marks it incomplete.
     Transcript exportTranscript(const Conversation& conversation, const ContactNames& names, const QString& me) const;
 
     // The plain text of an archived attributed string (a message's attributedBody), or nothing
@@ -101,10 +128,10 @@ public:
 
 private:
     MessagesDB() = default;
-    std::optional<OpenFailure> takeSnapshot();
+    std::optional<OpenFailure> takeSnapshot(const HistorySource& source);
 
     sqlite3* m_db = nullptr;
-    QString m_tmp;
+    SnapshotDirectory m_tmp;  // goes after the connection is closed
 };
 
 }  // namespace quillo

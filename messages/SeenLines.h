@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-#include <unordered_set>
 #include <vector>
 
 namespace quillo {
@@ -15,7 +14,8 @@ namespace quillo {
 class SeenLines
 {
 public:
-    explicit SeenLines(const QByteArray& transcript);
+    // `expected` is about how many lines will be added; the set is made that large at once.
+    SeenLines(const QByteArray& transcript, qint64 expected);
     SeenLines(const SeenLines&) = delete;
     SeenLines& operator=(const SeenLines&) = delete;
 
@@ -26,28 +26,23 @@ public:
 private:
     struct Line
     {
-        qsizetype start = 0;
+        size_t hash = 0;  // of the composed form
+        qsizetype start = -1;  // -1 for a free slot
         qsizetype length = 0;
         qsizetype composed = -1;  // index into m_composed, or -1 when the transcript holds the form
     };
 
-    struct Hash
-    {
-        const SeenLines* lines;
-        size_t operator()(const Line& line) const;
-    };
-
-    struct Equal
-    {
-        const SeenLines* lines;
-        bool operator()(const Line& a, const Line& b) const;
-    };
-
     QByteArrayView form(const Line& line) const;
+    // Puts a line known to be new into the first free slot from its hash on.
+    void place(const Line& line);
+    void grow();
 
     const QByteArray& m_transcript;
     std::vector<QByteArray> m_composed;
-    std::unordered_set<Line, Hash, Equal> m_lines;
+    // Open addressing with linear probing: a power of two of slots, at most 70% of them taken, so
+    // that a look-up nearly always reads a single slot and never follows a pointer.
+    std::vector<Line> m_slots;
+    size_t m_taken = 0;
 };
 
 }  // namespace quillo

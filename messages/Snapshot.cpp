@@ -2,18 +2,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QUuid>
 
 #include <sqlite3.h>
 
-#include <array>
-#include <cerrno>
-#include <filesystem>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "messages/FileCopy.h"
+#include "messages/HistorySource.h"
+#include "messages/SnapshotDirectory.h"
+#include "messages/SpillDirectory.h"
 
 using namespace Qt::StringLiterals;
 
@@ -21,87 +16,49 @@ namespace quillo {
 
 namespace {
 
-std::filesystem::path nativePath(const QString& path)
+// SQLite opens any file lazily, bytes that are no database included, and takes an empty file for
+// an empty database. Reading the schema finds both: a history defines at least one table.
+bool hasSchema(sqlite3* db)
 {
-    return std::filesystem::path(path.toStdU16String());
+    sqlite3_stmt* probe = nullptr;
+    const bool read = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master LIMIT 1", -1, &probe, nullptr) == SQLITE_OK
+        && sqlite3_step(probe) == SQLITE_ROW;
+    sqlite3_finalize(probe);
+    return read;
 }
 
-bool copyBytes(int source, int target)
+// Readies the private copy on a connection of its own, closed before the store's opens. Only the
+// private copy is written, and nothing waits for the disk.
+//
+// Sets the planner's statistics of the chat table aside. Messages gathers them on a sample; with
+// them, the planner takes the listing's chats one by one and first scans the whole message table
+// to filter their lookups, which reads every message twice; without them, it reads the message
+// table once, in order. Statistics change plans, never results.
+//
+// Then writes the write-ahead log into the database: the store reads every page straight from the
+// map, instead of looking each one up in the log first. A fold that fails part-way leaves the log
+// in charge of the pages it has not written, so the store reads the same contents either way.
+void prepareCopy(const QByteArray& database)
 {
-    bool plain = false;  // copy_file_range cannot cross some file systems: read and write instead
-    std::array<char, 1 << 16> buffer {};
-    for (;;) {
-        const ssize_t n = plain ? ::read(source, buffer.data(), buffer.size())
-                                : ::copy_file_range(source, nullptr, target, nullptr, 1 << 30, 0);
-        if (n == 0) {
-            return true;
-        }
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            if (!plain && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-                plain = true;
-                continue;
-            }
-            return false;
-        }
-        for (ssize_t written = 0; plain && written < n;) {
-            const ssize_t w = ::write(target, buffer.data() + written, static_cast<size_t>(n - written));
-            if (w < 0 && errno != EINTR) {
-                return false;
-            }
-            written += w > 0 ? w : 0;
-        }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "DELETE FROM sqlite_stat1 WHERE tbl = 'chat'", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     }
+    sqlite3_close(db);
 }
 
-// A whole-file copy that creates the target with mode 0600, so a snapshot is never readable by
-// anyone but the user, whatever the live file's mode. A failed copy leaves no partial file.
-void copyWholeFile(const QString& from, const QString& to)
+// Removes what dead processes left, readies the directory of SQLite's own temporary files, then
+// makes this store's snapshot directory.
+std::variant<SnapshotDirectory, std::error_code> makeSnapshotDirectory()
 {
-    const QByteArray targetName = QFile::encodeName(to);
-    const int source = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (source < 0) {
-        return;
+    const QString temporary = temporaryDirectory();
+    sweepSnapshotDirectories(temporary);
+    if (const std::error_code error = useSpillDirectory(temporary)) {
+        return error;
     }
-    const int target = ::open(targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    bool copied = target >= 0 && copyBytes(source, target);
-    ::close(source);
-    if (target >= 0) {
-        copied = ::close(target) == 0 && copied;
-        if (!copied) {
-            ::unlink(targetName.constData());
-        }
-    }
-}
-
-// Creates the snapshot directory with mode 0700 in the one mkdir call, so that no other user can
-// ever enter it: the temporary directory is shared between users and the snapshot is a copy of
-// the user's private messages. Missing parents are created private too.
-std::error_code makePrivateDirectory(const QString& path)
-{
-    std::error_code error;
-    const std::filesystem::path target = nativePath(path);
-    const std::filesystem::path parent = target.parent_path();
-    if (!std::filesystem::is_directory(parent, error)) {
-        std::filesystem::create_directories(parent, error);
-        if (error) {
-            return error;
-        }
-    }
-    if (::mkdir(target.c_str(), 0700) != 0) {
-        return { errno, std::generic_category() };
-    }
-    return {};
-}
-
-// The temporary directory as the environment names it. Unlike QDir::tempPath(), a missing one is
-// not turned into an empty path (which would put the snapshot in the working directory).
-QString temporaryDirectory()
-{
-    const QString named = qEnvironmentVariable("TMPDIR");
-    return named.isEmpty() ? u"/tmp"_s : QDir::cleanPath(named);
+    return SnapshotDirectory::make(temporary);
 }
 
 }  // namespace
@@ -114,47 +71,54 @@ const QString& MessagesDB::path()
 
 bool MessagesDB::hasAccess()
 {
-    const int fd = ::open(QFile::encodeName(path()).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    ::close(fd);
-    return true;
+    return isReadableRegularFile(path());
 }
 
 MessagesDB::Opened MessagesDB::open()
 {
+    return open(*liveFolder());
+}
+
+MessagesDB::Opened MessagesDB::open(const HistorySource& source)
+{
     std::shared_ptr<MessagesDB> store(new MessagesDB());
-    if (std::optional<OpenFailure> failure = store->takeSnapshot()) {
+    if (std::optional<OpenFailure> failure = store->takeSnapshot(source)) {
         return { nullptr, failure };
     }
     return { std::move(store), std::nullopt };
 }
 
-std::optional<OpenFailure> MessagesDB::takeSnapshot()
+std::optional<OpenFailure> MessagesDB::takeSnapshot(const HistorySource& source)
 {
-    if (!hasAccess()) {
-        return MessagesError::noAccess;
+    if (std::optional<MessagesError> failure = source.check()) {
+        return *failure;
     }
     // The connection is opened on one task and used on another, which a single-thread build of
     // SQLite does not allow.
     if (sqlite3_threadsafe() == 0) {
         return MessagesError::openFailed;
     }
-    m_tmp = QDir(temporaryDirectory())
-                .filePath(u"quillo-export-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    if (const std::error_code error = makePrivateDirectory(m_tmp)) {
-        m_tmp.clear();  // not ours: the teardown must not remove whatever stands there
-        return error;
+    std::variant<SnapshotDirectory, std::error_code> made = makeSnapshotDirectory();
+    if (const std::error_code* error = std::get_if<std::error_code>(&made)) {
+        return *error;
     }
-    for (const QString& suffix : { QString(), u"-wal"_s, u"-shm"_s }) {
-        const QString source = path() + suffix;
-        if (QFileInfo::exists(source)) {
-            copyWholeFile(source, QDir(m_tmp).filePath(u"chat.db"_s + suffix));
-        }
+    m_tmp = std::move(std::get<SnapshotDirectory>(made));
+    if (std::optional<MessagesError> failure = source.fill(m_tmp)) {
+        return *failure;
     }
-    const QByteArray copy = QFile::encodeName(QDir(m_tmp).filePath(u"chat.db"_s));
+    const QByteArray copy = QFile::encodeName(QDir(m_tmp.path()).filePath(u"chat.db"_s));
+    prepareCopy(copy);
     if (sqlite3_open_v2(copy.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        return MessagesError::openFailed;
+    }
+    // Reads the snapshot through a memory map, as far as the library's own ceiling allows; its pages
+    // are the page cache's. Nobody else can write the snapshot, so the map never sees it change.
+    sqlite3_exec(m_db, "PRAGMA mmap_size = 1099511627776", nullptr, nullptr, nullptr);
+    // The export's ORDER BY sorts its rows in batches; helper threads of the library sort and merge
+    // them while the statement goes on. They touch only the sort's own memory and files, and the
+    // library joins them at the latest when the statement is finalised.
+    sqlite3_exec(m_db, "PRAGMA threads = 4", nullptr, nullptr, nullptr);
+    if (!hasSchema(m_db)) {
         return MessagesError::openFailed;
     }
     return std::nullopt;
@@ -163,10 +127,6 @@ std::optional<OpenFailure> MessagesDB::takeSnapshot()
 MessagesDB::~MessagesDB()
 {
     sqlite3_close(m_db);
-    if (!m_tmp.isEmpty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(nativePath(m_tmp), ignored);
-    }
 }
 
 }  // namespace quillo

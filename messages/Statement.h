@@ -27,8 +27,16 @@ public:
 
     bool valid() const { return m_statement != nullptr; }
 
-    // False at the end of the rows and on any error alike.
-    bool next() { return sqlite3_step(m_statement) == SQLITE_ROW; }
+    // False at the end of the rows and on any error alike; failed() tells them apart.
+    bool next()
+    {
+        m_step = sqlite3_step(m_statement);
+        return m_step == SQLITE_ROW;
+    }
+
+    // Whether the last step failed instead of reaching the end of the rows (a damaged page, an
+    // I/O error): the rows read before it are then not all there are.
+    bool failed() const { return m_step != SQLITE_ROW && m_step != SQLITE_DONE; }
 
     qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
 
@@ -52,6 +60,7 @@ public:
 
 private:
     sqlite3_stmt* m_statement = nullptr;
+    int m_step = SQLITE_DONE;
 };
 
 }  // namespace quillo

@@ -1,33 +1,21 @@
 #include "messages/Text.h"
 
 #include <unicode/brkiter.h>
-#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
 #include <memory>
 
+#include "messages/Icu.h"
+
 namespace quillo::text {
 
 namespace {
 
-icu::UnicodeString alias(QStringView text)
-{
-    return icu::UnicodeString(false, reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()));
-}
-
-QString fromIcu(const icu::UnicodeString& text)
-{
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
-}
-
-const icu::Normalizer2& composer()
-{
-    UErrorCode status = U_ZERO_ERROR;
-    return *icu::Normalizer2::getNFCInstance(status);
-}
+using icuText::alias;
+using icuText::composer;
+using icuText::fromIcu;
 
 // Below U+0300 no code point extends the one before it, so every code unit is a character of
 // its own, apart from CR LF, which is one.
@@ -36,28 +24,51 @@ bool isSimple(QStringView text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; });
 }
 
-icu::BreakIterator& characterBreaks()
+// A new iterator over user-perceived characters, or null when ICU cannot make one.
+std::unique_ptr<icu::BreakIterator> newCharacterBreaks()
 {
-    thread_local std::unique_ptr<icu::BreakIterator> breaks = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        return std::unique_ptr<icu::BreakIterator>(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    }();
-    return *breaks;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> made(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    return U_SUCCESS(status) ? std::move(made) : nullptr;
+}
+
+// This thread's iterator, or null when ICU cannot make one. The first iterator of the process
+// builds the locale and rule data that ICU shares between threads, under ICU's own one-time
+// initialisation; made under a static of ours, that first build is ordered before every later one
+// in a way ThreadSanitizer sees as well.
+icu::BreakIterator* characterBreaks()
+{
+    static const std::unique_ptr<icu::BreakIterator> first = newCharacterBreaks();
+    thread_local const std::unique_ptr<icu::BreakIterator> breaks = newCharacterBreaks();
+    return breaks.get();
+}
+
+// Each code point on its own, a surrogate pair kept whole: the best split without ICU's rules.
+void forEachCodePoint(QStringView text, const std::function<void(QStringView)>& each)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        each(text.mid(i, pair ? 2 : 1));
+        i += pair ? 1 : 0;
+    }
 }
 
 }  // namespace
 
 QString nfc(const QString& text)
 {
+    const icu::Normalizer2* n = composer();
+    if (n == nullptr) {
+        return text;
+    }
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2& n = composer();
     const icu::UnicodeString source = alias(text);
-    if (n.isNormalized(source, status) && U_SUCCESS(status)) {
+    if (n->isNormalized(source, status) && U_SUCCESS(status)) {
         return text;
     }
     status = U_ZERO_ERROR;
-    const icu::UnicodeString composed = n.normalize(source, status);
+    const icu::UnicodeString composed = n->normalize(source, status);
     return U_SUCCESS(status) ? fromIcu(composed) : text;
 }
 
@@ -123,11 +134,15 @@ void forEachCharacter(QStringView text, const std::function<void(QStringView)>& 
         }
         return;
     }
+    icu::BreakIterator* breaks = characterBreaks();
+    if (breaks == nullptr) {
+        forEachCodePoint(text, each);
+        return;
+    }
     const icu::UnicodeString source = alias(text);
-    icu::BreakIterator& breaks = characterBreaks();
-    breaks.setText(source);
-    int32_t start = breaks.first();
-    for (int32_t end = breaks.next(); end != icu::BreakIterator::DONE; start = end, end = breaks.next()) {
+    breaks->setText(source);
+    int32_t start = breaks->first();
+    for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE; start = end, end = breaks->next()) {
         each(text.mid(start, end - start));
     }
 }

@@ -1,21 +1,16 @@
 #include "messages/Utf8.h"
 
 #include <unicode/bytestream.h>
-#include <unicode/normalizer2.h>
 #include <unicode/stringpiece.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
 
+#include "messages/Icu.h"
+
 namespace quillo::utf8 {
 
 namespace {
-
-const icu::Normalizer2& composer()
-{
-    UErrorCode status = U_ZERO_ERROR;
-    return *icu::Normalizer2::getNFCInstance(status);
-}
 
 icu::StringPiece piece(QByteArrayView text)
 {
@@ -104,17 +99,22 @@ bool isComposed(QByteArrayView text)
     if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0xCC; })) {
         return true;
     }
+    const icu::Normalizer2* composer = icuText::composer();
     UErrorCode status = U_ZERO_ERROR;
-    const bool composed = composer().isNormalizedUTF8(piece(text), status);
+    const bool composed = composer != nullptr && composer->isNormalizedUTF8(piece(text), status);
     return U_SUCCESS(status) && composed;
 }
 
 QByteArray nfc(QByteArrayView text)
 {
+    const icu::Normalizer2* composer = icuText::composer();
+    if (composer == nullptr) {
+        return text.toByteArray();
+    }
     std::string composed;
     icu::StringByteSink<std::string> sink(&composed);
     UErrorCode status = U_ZERO_ERROR;
-    composer().normalizeUTF8(0, piece(text), sink, nullptr, status);
+    composer->normalizeUTF8(0, piece(text), sink, nullptr, status);
     return U_SUCCESS(status) ? QByteArray(composed.data(), static_cast<qsizetype>(composed.size()))
                              : text.toByteArray();
 }

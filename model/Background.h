@@ -5,7 +5,10 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
+
+#include "messages/HandOver.h"
 
 namespace quillo {
 
@@ -13,26 +16,27 @@ namespace quillo {
 // as are started.
 void runInBackground(std::function<void()> task);
 
-// Waits until every background task has ended, then runs the results they posted to the main
-// thread. Called once on the main thread before the process exits, so that every snapshot of the
-// user's messages is removed and no transcript is left half written.
-void finishBackgroundWork();
-
-// Takes and releases one lock, on the posting thread before a step is posted and on the receiving
-// thread before it runs. Qt's event queue already orders the step after everything the posting
-// thread did, but through a futex inside Qt that ThreadSanitizer cannot see; it sees this lock.
-void handOver();
+// Waits until every background task and every thread of the platform layer has ended, then runs
+// the results they posted to the main thread. Called on the main thread once the event loop has
+// ended and before the process exits, so that every snapshot of the user's messages is removed
+// and no transcript is left half written. When the work has not ended within 10 seconds, or a
+// signal comes meanwhile, the process removes its snapshots and ends at once with `status` (128
+// plus the signal's number for a signal).
+void finishBackgroundWork(int status = 1);
 
 // Posts `step` to the thread of `object`, handing over the caller's reference: the last reference
-// to the object then goes on that thread, never on the background thread that posts.
+// to the object then goes on that thread, never on the background thread that posts. The hand-over
+// holds handOverLock().
 template <typename T, typename Step> void postTo(std::shared_ptr<T> object, Step step)
 {
     T* target = object.get();
-    handOver();
+    const std::lock_guard posting(handOverLock());
     QMetaObject::invokeMethod(
         target,
         [object = std::move(object), step = std::move(step)]() mutable {
-            handOver();
+            {
+                const std::lock_guard received(handOverLock());
+            }
             step(*object);
         },
         Qt::QueuedConnection);

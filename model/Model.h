@@ -2,7 +2,9 @@
 
 #include "messages/AddressBook.h"
 #include "messages/Messages.h"
+#include "messages/backup/Backup.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -15,7 +17,9 @@ class QTimer;
 
 namespace quillo {
 
+class BackupSource;
 class ContactNames;
+class HistorySource;
 class UserSession;
 
 // The one observable state object of the application. Lives on the main thread, which alone
@@ -32,7 +36,10 @@ public:
         enum class Case
         {
             access,
+            choose,  // the access screen as a chooser of another history; it never moves on by itself
             loading,
+            password,  // an encrypted backup waits for its password; `reason` says whether one was refused
+            unlocking,  // a load with the password given is deriving the backup's keys
             list,
             saving,
             done,
@@ -42,27 +49,68 @@ public:
         Case is = Case::loading;
         QUrl url;  // done: the saved file
         qint64 count = 0;  // done: the messages written
+        bool complete = true;  // done: false when the history failed part-way and messages are missing
+        // error: why the history could not be opened; absent when a transcript was not written.
+        // password: needsPassword, or wrongPassword once one was refused.
+        std::optional<MessagesError> reason;
 
-        static Stage done(QUrl file, qint64 messages) { return { Case::done, std::move(file), messages }; }
+        static Stage done(QUrl file, qint64 messages, bool complete = true)
+        {
+            return { Case::done, std::move(file), messages, complete, std::nullopt };
+        }
+        static Stage error(std::optional<MessagesError> why) { return { Case::error, {}, 0, true, why }; }
+        static Stage password(MessagesError why) { return { Case::password, {}, 0, true, why }; }
         friend bool operator==(const Stage& a, const Stage& b);
     };
 
     // The model is always held by a shared pointer, and destroyed on the thread it lives on.
-    static std::shared_ptr<Model> create(
-        std::shared_ptr<const AddressBook> book, std::shared_ptr<const UserSession> user);
+    // `book` is the desktop's; every load reads it, then the history's own books, then `files`.
+    static std::shared_ptr<Model> create(std::shared_ptr<const AddressBook> book,
+        std::shared_ptr<const UserSession> user, QList<std::shared_ptr<const AddressBook>> files = {});
     ~Model() override;
 
     const Stage& stage() const { return m_stage; }
     const QList<Conversation>& conversations() const { return m_conversations; }
+    // False when the last load's listing failed part-way, so conversations may be missing.
+    bool listingComplete() const { return m_listingComplete; }
     const QString& query() const { return m_query; }
     const std::optional<Conversation>& selected() const { return m_selected; }
+    // notDetermined until the address book's status is known, soon after creation.
     ContactsAuthorization contacts() const { return m_contacts; }
+    // What findBackups() found last: the backups under ~/Library/Application Support/MobileSync/Backup,
+    // newest first, and whether the live Messages folder can be read.
+    const QList<backup::Info>& backups() const { return m_backups; }
+    bool liveFolderFound() const { return m_liveFolderFound; }
 
     void setStage(Stage stage);
     void setQuery(QString query);
     void setSelected(std::optional<Conversation> selected);
 
-    // Tests access: loads at once, or shows the access screen and polls every 1.5 seconds.
+    // Changes the history that the next start() or load() reads: the live Messages folder (the
+    // default), or the iPhone backup in `folder` (a backup, or a folder holding one). The old
+    // history's conversations, selection, query, names, store and source go, and a load started
+    // for it is dropped whenever it ends. Choosing a backup stops the access poll for good.
+    void readLiveFolder();
+    void readBackup(const QString& folder);
+    // The password of the encrypted backup chosen last, for its next load. The bytes are copied;
+    // the caller wipes its own. Ignored for the live folder and once the backup is unlocked.
+    void givePassword(QByteArrayView password);
+    // Gives the password as above and loads with it, in the unlocking stage.
+    void unlock(QByteArrayView password);
+    // Shows the access screen as a chooser of another history: no poll runs, and a load still
+    // running for the history that is open is dropped. The history stays open until another is read.
+    void choose();
+    // Looks for backups and for the live folder in the background; backups() follows.
+    void findBackups();
+
+    // Whether the history is a backup, and the one the open store came from (absent for the live
+    // folder or while no store is open).
+    bool readsBackup() const { return m_backup != nullptr; }
+    const std::optional<backup::Info>& openBackup() const { return m_openBackup; }
+
+    // Tests access: loads at once, or shows the access screen and, while the program started
+    // without a history and none has been opened since, polls every 1.5 seconds. A backup is never
+    // waited for: its load tells why it cannot be read.
     void start();
     void load();
     void askContacts();
@@ -80,20 +128,43 @@ Q_SIGNALS:
     void objectWillChange();
 
 private:
-    Model(std::shared_ptr<const AddressBook> book, std::shared_ptr<const UserSession> user);
+    Model(std::shared_ptr<const AddressBook> book, std::shared_ptr<const UserSession> user,
+        QList<std::shared_ptr<const AddressBook>> files);
 
-    void setConversations(QList<Conversation> conversations);
+    void setConversations(Listing listing);
     void setContacts(ContactsAuthorization contacts);
+    // Reads the address book's status on a background task, then writes `contacts` and, when
+    // `thenLoad`, loads.
+    void refreshContacts(bool thenLoad);
     void tick();
-    void finishLoad(std::shared_ptr<MessagesDB> db, QList<Conversation> conversations);
+    void startLoad();
+    void changeHistory(std::shared_ptr<const HistorySource> source, std::shared_ptr<BackupSource> backup);
+    void finishLoad(
+        MessagesDB::Opened opened, Listing listing, ContactsAuthorization contacts, std::optional<backup::Info> info);
+    void setBackups(QList<backup::Info> backups, bool liveFolder);
 
     Stage m_stage;
     QList<Conversation> m_conversations;
+    bool m_listingComplete = true;
     QString m_query;
     std::optional<Conversation> m_selected;
-    ContactsAuthorization m_contacts;
+    ContactsAuthorization m_contacts = ContactsAuthorization::notDetermined;
     std::shared_ptr<MessagesDB> m_db;
-    const std::shared_ptr<ContactNames> m_names;
+    const std::shared_ptr<const AddressBook> m_book;
+    const QList<std::shared_ptr<const AddressBook>> m_files;
+    std::shared_ptr<const HistorySource> m_source;
+    std::shared_ptr<BackupSource> m_backup;  // m_source when it is a backup, else null
+    QString m_backupFolder;  // as chosen, while the history is a backup
+    std::optional<backup::Info> m_openBackup;
+    // Counts the changes of history and the choosers shown: a load posts its result only into the
+    // generation it was started in.
+    quint64 m_generation = 0;
+    // A history was opened (a load ended with a store, or a backup was chosen): no access poll then.
+    bool m_opened = false;
+    // One index per history, so that a load still running for an old one fills only its own.
+    std::shared_ptr<ContactNames> m_names;
+    QList<backup::Info> m_backups;
+    bool m_liveFolderFound = false;
     std::unique_ptr<QTimer> m_timer;
     const std::shared_ptr<const UserSession> m_user;
 };

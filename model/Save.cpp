@@ -19,10 +19,10 @@ void Model::save()
         const Transcript transcript = db->exportTranscript(conversation, *names, me);
         const QString downloads = user->downloadsFolder();
         const QString folder = downloads.isEmpty() ? user->homeFolder() : downloads;
-        const QString path = transcriptFile::freePath(folder, transcriptFile::baseName(conversation.title));
-        const bool written = transcriptFile::writeAtomically(path, transcript.text);
-        postTo(std::move(model), [written, path, count = transcript.count](Model& m) {
-            m.setStage(written ? Stage::done(QUrl::fromLocalFile(path), count) : Stage { Stage::Case::error });
+        const std::optional<QString> path
+            = transcriptFile::write(folder, transcriptFile::baseName(conversation.title), transcript.text);
+        postTo(std::move(model), [path, count = transcript.count, complete = transcript.complete](Model& m) {
+            m.setStage(path ? Stage::done(QUrl::fromLocalFile(*path), count, complete) : Stage { Stage::Case::error });
         });
     });
 }

@@ -4,10 +4,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,9 +24,12 @@ constexpr qsizetype maximumCharacters = 60;
 constexpr qsizetype maximumNameBytes = 255;
 constexpr qsizetype numberingBytes = 16;  // room for " (n).txt" with any n met in practice
 
+// The ten characters file managers and other systems refuse in names, and the C0 controls, DEL
+// and the C1 controls, which would break the name's line in a terminal or a listing.
 bool isReplaced(QChar c)
 {
-    return QStringView(u"/:\\?%*|\"<>").contains(c);
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || QStringView(u"/:\\?%*|\"<>").contains(c);
 }
 
 bool writeAll(int fd, const QByteArray& bytes)
@@ -40,21 +44,54 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-// A new, empty auxiliary file beside `path`, with a short name of its own so that it fits
-// whatever the length of the target's name.
-std::pair<int, QByteArray> createAuxiliary(const QString& path)
+// A new, empty auxiliary file in `folder`, readable by the user alone, with a short name of its
+// own so that it fits whatever the length of the target's name.
+std::pair<int, QByteArray> createAuxiliary(const QString& folder)
 {
-    const QString folder = QFileInfo(path).absolutePath();
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name
             = u".quillo-export-%1.part"_s.arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
         QByteArray encoded = QFile::encodeName(QDir(folder).filePath(name));
-        const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST) {
             return { fd, std::move(encoded) };
         }
     }
     return { -1, {} };
+}
+
+QString candidate(const QString& folder, const QString& base, qint64 n)
+{
+    const QString ending = n == 1 ? u".txt"_s : u" ("_s + QString::number(n) + u").txt"_s;
+    return QDir(folder).filePath(prefix + base + ending);
+}
+
+// Gives the auxiliary file the name `target` in one step, unless something already stands there
+// (a file, a folder, a dangling link): 0, or the errno of the failure, EEXIST when it was taken.
+int placeWithoutReplacing(const QByteArray& auxiliary, const QByteArray& target)
+{
+    if (::renameat2(AT_FDCWD, auxiliary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    // A file system without RENAME_NOREPLACE: a hard link refuses a taken name just the same.
+    if (::link(auxiliary.constData(), target.constData()) != 0) {
+        return errno;
+    }
+    ::unlink(auxiliary.constData());
+    return 0;
+}
+
+// Makes the new name itself durable; a failure here loses nothing already visible.
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 }  // namespace
@@ -77,37 +114,27 @@ QString baseName(const QString& title)
     return base;
 }
 
-QString freePath(const QString& folder, const QString& base)
+std::optional<QString> write(const QString& folder, const QString& base, const QByteArray& bytes)
 {
-    const QDir dir(folder);
-    QString candidate = dir.filePath(prefix + base + u".txt"_s);
-    for (qint64 n = 2; QFileInfo::exists(candidate); ++n) {
-        candidate = dir.filePath(prefix + base + u" ("_s + QString::number(n) + u").txt"_s);
-    }
-    return candidate;
-}
-
-bool writeAtomically(const QString& path, const QByteArray& bytes)
-{
-    const auto [fd, auxiliary] = createAuxiliary(path);
+    const auto [fd, auxiliary] = createAuxiliary(folder);
     if (fd < 0) {
-        return false;
+        return std::nullopt;
     }
-    bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    written = written && ::rename(auxiliary.constData(), QFile::encodeName(path).constData()) == 0;
-    if (!written) {
-        ::unlink(auxiliary.constData());
-        return false;
+    const bool flushed = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool written = ::close(fd) == 0 && flushed;
+    for (qint64 n = 1; written; ++n) {
+        const QString path = candidate(folder, base, n);
+        const int error = placeWithoutReplacing(auxiliary, QFile::encodeName(path));
+        if (error == 0) {
+            syncFolder(folder);
+            return path;
+        }
+        if (error != EEXIST) {
+            break;
+        }
     }
-    // Makes the rename itself durable; a failure here loses nothing already visible.
-    const int folder
-        = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return true;
+    ::unlink(auxiliary.constData());
+    return std::nullopt;
 }
 
 }  // namespace quillo::transcriptFile

@@ -3,34 +3,50 @@
 #include <array>
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPainter>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "l10n/L10n.h"
+#include "model/FailureText.h"
 #include "model/Model.h"
 #include "platform/Workspace.h"
+#include "ui/BackupList.h"
 #include "ui/BigButton.h"
 #include "ui/Icons.h"
 #include "ui/Toolkit.h"
 
 using namespace Qt::StringLiterals;
+using Case = quillo::Model::Stage::Case;
 
 namespace quillo {
 
 namespace {
 
-constexpr std::array stepKeys { u"access.step1", u"access.step2", u"access.step3" };
+// The numbered steps, in order; the second shows the command that makes an iPhone backup.
+struct Step
+{
+    const char16_t* key;
+    bool showsCommand;
+};
+constexpr std::array stepTable { Step { u"access.step1", false }, Step { u"access.step2", true },
+    Step { u"access.step3", false } };
 constexpr int iconSize = 40;
 constexpr int badgeSize = 22;
 constexpr int columnSpacing = 18;
 constexpr int padding = 26;
 constexpr int stepSpacing = 10;
+constexpr int commandPadding = 8;
+constexpr qreal commandRadius = 8;
+constexpr qreal commandTint = 0.06;
 
 // A step's number, white on a blue disc.
 class StepBadge : public QLabel
@@ -68,6 +84,24 @@ QLabel* makeWrappingLabel(const QString& text, qreal points, QFont::Weight weigh
     return label;
 }
 
+// The backup command in a tinted block, monospaced and selectable, so that it can be copied into a
+// terminal as it stands.
+QWidget* makeCommand(QWidget* parent)
+{
+    auto* panel = new ui::RoundedPanel(
+        ui::withOpacity(parent->palette().color(QPalette::WindowText), commandTint), commandRadius, parent);
+    auto* box = new QVBoxLayout(panel);
+    box->setContentsMargins(commandPadding, commandPadding, commandPadding, commandPadding);
+    QLabel* command = makeWrappingLabel(L::t(u"access.command"_s), 12, QFont::Normal, false, panel);
+    command->setObjectName(u"backupCommand"_s);
+    QFont monospace = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    monospace.setPointSizeF(ui::systemFont(12).pointSizeF());
+    command->setFont(monospace);
+    command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box->addWidget(command);
+    return panel;
+}
+
 }  // namespace
 
 AccessView::AccessView(Model& m, Workspace& workspace, QWidget* parent)
@@ -90,45 +124,122 @@ AccessView::AccessView(Model& m, Workspace& workspace, QWidget* parent)
     body->setObjectName(u"accessBody"_s);
     column->addWidget(body);
     column->addLayout(makeSteps());
+    column->addLayout(makeFound());
     column->addStretch(1);
-
-    auto* open = new BigButton(
-        L::t(u"access.open"_s), true, [this] { openMessagesFolder(); }, this);
-    open->setObjectName(u"openButton"_s);
-    column->addWidget(open);
-    auto* retry = new BigButton(
-        L::t(u"access.retry"_s), false, [this] { m_model.start(); }, this);
-    retry->setObjectName(u"retryButton"_s);
-    column->addWidget(retry);
+    addButtons(column);
+    // The hint, and beside it the home folder where the history belongs.
+    auto* last = new QHBoxLayout;
     QLabel* hint = makeWrappingLabel(L::t(u"access.relaunch"_s), 12, QFont::Normal, true, this);
     hint->setObjectName(u"relaunchHint"_s);
-    column->addWidget(hint);
+    last->addWidget(hint, 1);
+    QPushButton* open = ui::makeLinkButton(L::t(u"access.open"_s), 12, this);
+    open->setObjectName(u"openButton"_s);
+    connect(open, &QPushButton::clicked, this, [this] { showLibraryFolder(); });
+    last->addWidget(open, 0, Qt::AlignVCenter);
+    column->addLayout(last);
+    new ui::ModelObserver(m_model, this, [this] { refresh(); });
+    refresh();
+    m_model.findBackups();
+}
+
+QBoxLayout* AccessView::makeFound()
+{
+    auto* found = new QVBoxLayout;
+    found->setSpacing(stepSpacing);
+    m_foundTitle = makeWrappingLabel(L::t(u"access.backups"_s), 14, QFont::DemiBold, false, this);
+    m_foundTitle->setObjectName(u"backupsTitle"_s);
+    found->addWidget(m_foundTitle);
+    m_found = new ui::BackupList(m_model, this);
+    found->addWidget(m_found);
+    return found;
+}
+
+void AccessView::addButtons(QBoxLayout* column)
+{
+    m_failure = makeWrappingLabel(QString(), 14, QFont::DemiBold, false, this);
+    m_failure->setObjectName(u"failureMessage"_s);
+    column->addWidget(m_failure);
+    auto* choose = new BigButton(
+        L::t(u"access.choose"_s), true, [this] { chooseFolder(); }, this);
+    choose->setObjectName(u"chooseButton"_s);
+    column->addWidget(choose);
+    // With a history open, the chooser goes back to it; otherwise it looks for the live folder again.
+    if (m_model.store()) {
+        auto* back = new BigButton(
+            L::t(u"access.back"_s), false, [this] { m_model.setStage({ Case::list }); }, this);
+        back->setObjectName(u"backButton"_s);
+        column->addWidget(back);
+        return;
+    }
+    auto* retry = new BigButton(
+        L::t(u"access.retry"_s), false,
+        [this] {
+            if (m_model.readsBackup()) {
+                m_model.readLiveFolder();
+            }
+            m_model.start();
+        },
+        this);
+    retry->setObjectName(u"retryButton"_s);
+    column->addWidget(retry);
+}
+
+void AccessView::refresh()
+{
+    const bool found = !m_model.backups().isEmpty() || m_model.liveFolderFound();
+    m_foundTitle->setVisible(found);
+    m_found->setVisible(found);
+    m_found->showFound();
+    const Model::Stage& stage = m_model.stage();
+    const bool failed = stage.is == Case::error && stage.reason;
+    m_failure->setText(failed ? L::t(failureKey(*stage.reason)) : QString());
+    m_failure->setVisible(failed);
+}
+
+void AccessView::chooseFolder()
+{
+    // The desktop's own folder chooser where it offers one (a portal or the desktop's dialog).
+    const QString folder = QFileDialog::getExistingDirectory(this, L::t(u"access.choose"_s), QDir::homePath());
+    if (folder.isEmpty()) {
+        return;
+    }
+    m_model.readBackup(folder);
+    m_model.start();
 }
 
 QBoxLayout* AccessView::makeSteps()
 {
     auto* steps = new QVBoxLayout;
     steps->setSpacing(stepSpacing);
-    for (std::size_t i = 0; i < stepKeys.size(); ++i) {
+    for (std::size_t i = 0; i < stepTable.size(); ++i) {
         const int number = static_cast<int>(i) + 1;
         auto* row = new QHBoxLayout;
         row->setSpacing(stepSpacing);
         row->addWidget(new StepBadge(number, this), 0, Qt::AlignTop);
-        QLabel* text = makeWrappingLabel(L::t(QString::fromUtf16(stepKeys.at(i))), 14, QFont::Normal, false, this);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(stepSpacing);
+        QLabel* text = makeWrappingLabel(L::t(QString::fromUtf16(stepTable.at(i).key)), 14, QFont::Normal, false, this);
         text->setObjectName(u"stepText"_s + QString::number(number));
-        row->addWidget(text, 1, Qt::AlignTop);
+        texts->addWidget(text);
+        if (stepTable.at(i).showsCommand) {
+            texts->addWidget(makeCommand(this));
+        }
+        row->addLayout(texts, 1);
         steps->addLayout(row);
     }
     return steps;
 }
 
-void AccessView::openMessagesFolder()
+void AccessView::showLibraryFolder()
 {
-    // There is no system pane that grants access here: the button shows the folder the history
-    // is read from, or the home folder while that does not exist yet.
-    const QString messages = QDir::home().filePath(u"Library/Messages"_s);
-    const QString folder = QFileInfo(messages).isDir() ? messages : QDir::homePath();
-    m_workspace.open(QUrl::fromLocalFile(folder));
+    // No setting grants access here: a history is copied into the home folder's Library, which
+    // the button shows, selected in the home folder, or the home folder while it does not exist.
+    const QString library = QDir::home().filePath(u"Library"_s);
+    if (QFileInfo(library).isDir()) {
+        m_workspace.showFile(library);
+    } else {
+        m_workspace.open(QUrl::fromLocalFile(QDir::homePath()));
+    }
 }
 
 void AccessView::resizeEvent(QResizeEvent* event)

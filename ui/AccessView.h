@@ -3,15 +3,24 @@
 #include <QWidget>
 
 class QBoxLayout;
+class QLabel;
 
 namespace quillo {
 
 class Model;
 class Workspace;
 
-// The guidance shown while the Messages history cannot be read: why access is needed, the three
-// steps that grant it, a button that opens the folder the history lives in and one that checks
-// again at once. The model's own polling moves the application on once access works.
+namespace ui {
+class BackupList;
+}
+
+// The guidance shown while there is no Messages history to read, and the chooser of another one:
+// where a history comes from (a Mac's Messages folder or an iPhone backup, copied into the home
+// folder), the steps that bring it, the histories found (a click opens one), a button that chooses
+// a backup folder, and one that checks again at once, or goes back to the history that is open.
+// Why the history chosen last could not be opened stands above the buttons. The model's own
+// polling, when it runs, moves the application on once the live folder is there.
+
 class AccessView : public QWidget
 {
     Q_OBJECT
@@ -24,11 +33,18 @@ protected:
 
 private:
     QBoxLayout* makeSteps();
-    void openMessagesFolder();
+    QBoxLayout* makeFound();
+    void addButtons(QBoxLayout* column);
+    void refresh();
+    void chooseFolder();
+    void showLibraryFolder();
     void fitWrappedTexts();
 
     Model& m_model;
     Workspace& m_workspace;
+    QLabel* m_foundTitle = nullptr;
+    ui::BackupList* m_found = nullptr;
+    QLabel* m_failure = nullptr;
 };
 
 }  // namespace quillo

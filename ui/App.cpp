@@ -69,7 +69,7 @@ int run(int& argc, char** argv)
     // The window owns the model; once it is gone, the loads and saves still running finish and
     // remove their snapshots before the process ends.
     window.reset();
-    finishBackgroundWork();
+    finishBackgroundWork(status);
     return status;
 }
 

@@ -58,9 +58,14 @@ QColor BigButton::fill() const
     return m_primary ? ui::blue() : ui::withOpacity(palette().color(QPalette::WindowText), lightFillOpacity);
 }
 
+// White on blue whatever the palette; the light look's ink would vanish on a dark window, whose
+// own text colour takes its place there.
 QColor BigButton::textColor() const
 {
-    return m_primary ? QColor(Qt::white) : ui::ink();
+    if (m_primary) {
+        return Qt::white;
+    }
+    return ui::isDark(palette()) ? palette().color(QPalette::WindowText) : ui::ink();
 }
 
 void BigButton::paintEvent(QPaintEvent*)

@@ -8,8 +8,8 @@
 namespace quillo {
 
 // The application's full-width rounded button: filled blue with white text when primary, a light
-// tint of the text colour with ink text otherwise. It has no disabled look of its own: a screen
-// that disables it also lowers its opacity.
+// tint of the text colour with ink text otherwise (the palette's text colour on a dark window). It has no disabled look
+// of its own: a screen that disables it also lowers its opacity.
 class BigButton : public QAbstractButton
 {
     Q_OBJECT

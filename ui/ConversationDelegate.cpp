@@ -43,6 +43,15 @@ ConversationDelegate::ConversationDelegate(QObject* parent)
 {
 }
 
+// The palette's selection colour, darkened (or lightened, under dark text) just enough for the
+// selected row's text to read: many desktops pair white with a mid blue.
+QColor ConversationDelegate::selectionFill(const QPalette& palette, QPalette::ColorGroup group)
+{
+    const QColor text = palette.color(group, QPalette::HighlightedText);
+    const QColor away = text.lightnessF() > 0.5f ? QColor(Qt::black) : QColor(Qt::white);
+    return readableOn(palette.color(group, QPalette::Highlight), text, away);
+}
+
 QColor ConversationDelegate::avatarFill(bool group)
 {
     return withOpacity(group ? purple() : blue(), tint);
@@ -62,15 +71,16 @@ void ConversationDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect highlight = option.rect.adjusted(highlightInset, 0, -highlightInset, 0);
-    if (selected) {
-        painter->fillPath(
-            continuousRoundedRect(highlight, highlightRadius), option.palette.color(group, QPalette::Highlight));
-    }
     const QColor text = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor background
+        = selected ? selectionFill(option.palette, group) : option.palette.color(group, QPalette::Base);
+    if (selected) {
+        painter->fillPath(continuousRoundedRect(highlight, highlightRadius), background);
+    }
     const QRect content = highlight.adjusted(contentInset, rowPadding, -contentInset, -rowPadding);
     const QRect avatar(content.left(), content.top() + (content.height() - avatarSize) / 2, avatarSize, avatarSize);
     paintAvatar(painter, avatar, index, text);
-    paintTexts(painter, content.adjusted(avatarSize + spacing, 0, 0, 0), index, text);
+    paintTexts(painter, content.adjusted(avatarSize + spacing, 0, 0, 0), index, text, background);
     painter->restore();
 }
 
@@ -87,10 +97,10 @@ void ConversationDelegate::paintAvatar(
 
 // Lays out, within `column`, the date at the trailing edge and the title over the detail line in
 // the width left before it; both lines are cut with an ellipsis when too long.
-void ConversationDelegate::paintTexts(
-    QPainter* painter, const QRect& column, const QModelIndex& index, const QColor& text) const
+void ConversationDelegate::paintTexts(QPainter* painter, const QRect& column, const QModelIndex& index,
+    const QColor& text, const QColor& background) const
 {
-    const QColor secondary = withOpacity(text, dimmed);
+    const QColor secondary = readableOn(withOpacity(text, dimmed), background, text);
     const QString date = index.data(ConversationListModel::DateRole).toString();
     const int dateWidth = m_dateMetrics.horizontalAdvance(date);
     painter->setFont(m_dateFont);

@@ -22,9 +22,13 @@ public:
     // The fill of the avatar circle: purple for groups, blue otherwise, both at 18%.
     static QColor avatarFill(bool group);
 
+    // The fill behind a selected row.
+    static QColor selectionFill(const QPalette& palette, QPalette::ColorGroup group);
+
 private:
     void paintAvatar(QPainter* painter, const QRect& square, const QModelIndex& index, const QColor& text) const;
-    void paintTexts(QPainter* painter, const QRect& column, const QModelIndex& index, const QColor& text) const;
+    void paintTexts(QPainter* painter, const QRect& column, const QModelIndex& index, const QColor& text,
+        const QColor& background) const;
 
     QFont m_avatarFont;
     QFont m_titleFont;

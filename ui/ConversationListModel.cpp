@@ -2,10 +2,10 @@
 
 #include <QDateTime>
 #include <unicode/datefmt.h>
-#include <unicode/numfmt.h>
 #include <unicode/unistr.h>
 
 #include "l10n/L10n.h"
+#include "messages/Icu.h"
 #include "messages/Text.h"
 
 using namespace Qt::StringLiterals;
@@ -16,24 +16,11 @@ namespace {
 
 constexpr double millisecondsPerSecond = 1000;
 
-QString fromIcu(const icu::UnicodeString& text)
-{
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
-}
-
-std::unique_ptr<icu::NumberFormat> makeNumberFormat()
-{
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icu::Locale::getDefault(), status));
-    return U_SUCCESS(status) ? std::move(format) : nullptr;
-}
-
 }  // namespace
 
 ConversationListModel::ConversationListModel(QObject* parent)
     : QAbstractListModel(parent)
     , m_dates(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale::getDefault()))
-    , m_numbers(makeNumberFormat())
 {
 }
 
@@ -74,6 +61,9 @@ QVariant ConversationListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return conversation.title;
+    case Qt::AccessibleDescriptionRole:
+        // What the row shows beside its title, for a screen reader.
+        return QString(detail(conversation) + u", "_s + date(conversation.last));
     case IdRole:
         return conversation.id;
     case DetailRole:
@@ -107,13 +97,7 @@ QString ConversationListModel::avatarLetter(const QString& title)
 
 QString ConversationListModel::detail(const Conversation& conversation) const
 {
-    QString count = QString::number(conversation.count);
-    if (m_numbers) {
-        icu::UnicodeString grouped;
-        m_numbers->format(static_cast<int64_t>(conversation.count), grouped);
-        count = fromIcu(grouped);
-    }
-    const QString messages = L::t(u"list.count"_s, { count });
+    const QString messages = L::t(u"list.count"_s, { m_counts(conversation.count) });
     if (!conversation.isGroup) {
         return messages;
     }
@@ -129,7 +113,7 @@ QString ConversationListModel::date(TimePoint time) const
     }
     icu::UnicodeString text;
     m_dates->format(unixSeconds * millisecondsPerSecond, text);
-    return fromIcu(text);
+    return icuText::fromIcu(text);
 }
 
 }  // namespace quillo::ui

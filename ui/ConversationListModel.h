@@ -7,11 +7,11 @@
 #include <QString>
 #include <unicode/uversion.h>
 
+#include "messages/GroupedCount.h"
 #include "messages/Messages.h"
 
 U_NAMESPACE_BEGIN
 class DateFormat;
-class NumberFormat;
 U_NAMESPACE_END
 
 namespace quillo::ui {
@@ -49,13 +49,15 @@ public:
     // The letter of a title's avatar: its first user-perceived character in upper case.
     static QString avatarLetter(const QString& title);
 
+    // A point in time as the rows show it: the locale's medium date.
+    QString date(TimePoint time) const;
+
 private:
     QString detail(const Conversation& conversation) const;
-    QString date(TimePoint time) const;
 
     QList<Conversation> m_rows;
     std::unique_ptr<icu::DateFormat> m_dates;
-    std::unique_ptr<icu::NumberFormat> m_numbers;
+    GroupedCount m_counts;
 };
 
 }  // namespace quillo::ui

@@ -1,20 +1,15 @@
 #include "ui/DoneView.h"
 
-#include <memory>
-
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <unicode/locid.h>
-#include <unicode/numfmt.h>
-#include <unicode/unistr.h>
 
 #include "l10n/L10n.h"
+#include "messages/GroupedCount.h"
 #include "messages/Text.h"
-#include "model/Model.h"
 #include "platform/Workspace.h"
 #include "ui/BigButton.h"
 #include "ui/Icons.h"
@@ -34,20 +29,6 @@ constexpr int padding = 26;
 QColor green()
 {
     return QColor(0x34, 0xC7, 0x59);
-}
-
-// `count` with the digit grouping of ICU's default locale, the one the list screen counts with.
-QString groupedCount(qint64 count)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::NumberFormat> format(
-        icu::NumberFormat::createInstance(icu::Locale::getDefault(), status));
-    if (U_FAILURE(status) || !format) {
-        return QString::number(count);
-    }
-    icu::UnicodeString text;
-    format->format(static_cast<int64_t>(count), text);
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
 // Whether the file at `url` lies in a download folder: its folder's name holds "download" in any
@@ -72,23 +53,23 @@ QLabel* makeCentredLabel(const QString& text, qreal points, QFont::Weight weight
 
 }  // namespace
 
-DoneView::DoneView(Model& m, Workspace& workspace, QUrl url, qint64 count, QString downloadsFolder, QWidget* parent)
+DoneView::DoneView(Model& m, Workspace& workspace, const Model::Stage& stage, QString downloadsFolder, QWidget* parent)
     : QWidget(parent)
     , m_model(m)
     , m_workspace(workspace)
-    , m_url(std::move(url))
+    , m_url(stage.url)
 {
     setObjectName(u"doneView"_s);
     auto* column = new QVBoxLayout(this);
     column->setSpacing(columnSpacing);
     column->setContentsMargins(padding, padding, padding, padding);
     column->addStretch(1);
-    addTexts(count, downloadsFolder);
+    addTexts(stage, downloadsFolder);
     column->addStretch(1);
     addActions();
 }
 
-void DoneView::addTexts(qint64 count, const QString& downloadsFolder)
+void DoneView::addTexts(const Model::Stage& stage, const QString& downloadsFolder)
 {
     QLabel* icon = ui::makeSymbolLabel(ui::Symbol::checkmarkCircleFill, iconSize, green(), this);
     icon->setObjectName(u"doneIcon"_s);
@@ -107,9 +88,16 @@ void DoneView::addTexts(qint64 count, const QString& downloadsFolder)
     file->setObjectName(u"fileName"_s);
     layout()->addWidget(file);
 
-    QLabel* body = makeCentredLabel(L::t(u"done.body"_s, { groupedCount(count) }), 14, QFont::Normal, true, this);
+    QLabel* body
+        = makeCentredLabel(L::t(u"done.body"_s, { GroupedCount()(stage.count) }), 14, QFont::Normal, true, this);
     body->setObjectName(u"doneBody"_s);
     layout()->addWidget(body);
+
+    if (!stage.complete) {
+        QLabel* incomplete = makeCentredLabel(L::t(u"done.incomplete"_s), 14, QFont::DemiBold, false, this);
+        incomplete->setObjectName(u"doneIncomplete"_s);
+        layout()->addWidget(incomplete);
+    }
 }
 
 void DoneView::addActions()
@@ -123,17 +111,8 @@ void DoneView::addActions()
     finder->setObjectName(u"finderButton"_s);
     layout()->addWidget(finder);
 
-    // A borderless button that reads as a link, at its natural width.
-    auto* another = new QPushButton(L::t(u"done.another"_s), this);
+    QPushButton* another = ui::makeLinkButton(L::t(u"done.another"_s), 14, this);
     another->setObjectName(u"anotherButton"_s);
-    another->setAccessibleName(another->text());
-    another->setFlat(true);
-    another->setFont(ui::systemFont(14));
-    another->setCursor(Qt::PointingHandCursor);
-    another->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    QPalette colours = another->palette();
-    colours.setColor(QPalette::ButtonText, colours.color(QPalette::Link));
-    another->setPalette(colours);
     connect(another, &QPushButton::clicked, this, [this] { m_model.setStage({ Model::Stage::Case::list }); });
     layout()->addWidget(another);
     layout()->setAlignment(another, Qt::AlignHCenter);

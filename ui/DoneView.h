@@ -4,9 +4,10 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "model/Model.h"
+
 namespace quillo {
 
-class Model;
 class Workspace;
 
 // The result of a save: where the transcript went and how many messages it holds, with the next
@@ -16,13 +17,13 @@ class DoneView : public QWidget
     Q_OBJECT
 
 public:
-    // `url` is the transcript file, `count` the messages in it; `downloadsFolder` is the user's
-    // download folder, whatever its name.
+    // `stage` is the done stage: the transcript file, the messages in it and whether the history
+    // could be read to its end; `downloadsFolder` is the user's download folder, whatever its name.
     DoneView(
-        Model& m, Workspace& workspace, QUrl url, qint64 count, QString downloadsFolder, QWidget* parent = nullptr);
+        Model& m, Workspace& workspace, const Model::Stage& stage, QString downloadsFolder, QWidget* parent = nullptr);
 
 private:
-    void addTexts(qint64 count, const QString& downloadsFolder);
+    void addTexts(const Model::Stage& stage, const QString& downloadsFolder);
     void addActions();
     void importChat();
     void showFile();

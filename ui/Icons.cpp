@@ -7,6 +7,8 @@
 #include <QString>
 #include <QSvgRenderer>
 
+#include "ui/Accessibility.h"
+
 using namespace Qt::StringLiterals;
 
 // The icons are compiled into this static library, whose resource registration is linked in only
@@ -80,6 +82,8 @@ QLabel* makeSymbolLabel(Symbol symbol, int size, const QColor& tint, QWidget* pa
     auto* label = new QLabel(parent);
     label->setPixmap(symbolPixmap(symbol, size, tint, qGuiApp->devicePixelRatio()));
     label->setFixedSize(size, size);
+    // The texts beside each symbol say what it shows.
+    setDecorative(label);
     return label;
 }
 

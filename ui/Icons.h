@@ -26,7 +26,8 @@ QPixmap appIconPixmap(int size, qreal devicePixelRatio);
 // `symbol` as a square of `size` device-independent pixels, painted in `tint`.
 QPixmap symbolPixmap(Symbol symbol, int size, const QColor& tint, qreal devicePixelRatio);
 
-// A label showing `symbol` at `size`, in `tint`, at the application's pixel density.
+// A label showing `symbol` at `size`, in `tint`, at the application's pixel density; decorative,
+// out of what assistive technologies see.
 QLabel* makeSymbolLabel(Symbol symbol, int size, const QColor& tint, QWidget* parent = nullptr);
 
 }  // namespace quillo::ui

@@ -49,6 +49,7 @@ ListView::ListView(Model& m, QWidget* parent)
     QLabel* subtitle = ui::makeLabel(L::t(u"list.sub"_s), 13, QFont::Normal, true, this);
     subtitle->setWordWrap(true);
     column->addWidget(subtitle);
+    column->addWidget(makeHistoryLine());
     column->addWidget(makeBanner());
     column->addWidget(makeSearchField());
     column->addWidget(makeList(), 1);
@@ -62,12 +63,32 @@ ListView::ListView(Model& m, QWidget* parent)
     refresh();
 }
 
+// Which history is open, and the way to open another one.
+QWidget* ListView::makeHistoryLine()
+{
+    auto* line = new QWidget(this);
+    line->setObjectName(u"historyLine"_s);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_history = ui::makeLabel(QString(), 12, QFont::Normal, true, line);
+    m_history->setObjectName(u"openHistory"_s);
+    m_history->setWordWrap(true);
+    row->addWidget(m_history, 1);
+    m_other = ui::makeLinkButton(L::t(u"list.other"_s), 12, line);
+    m_other->setObjectName(u"otherHistoryButton"_s);
+    connect(m_other, &QPushButton::clicked, this, [this] { m_model.choose(); });
+    row->addWidget(m_other, 0, Qt::AlignVCenter);
+    return line;
+}
+
 QWidget* ListView::makeBanner()
 {
     m_banner = new ui::RoundedPanel(ui::withOpacity(ui::blue(), bannerTint), bannerRadius, this);
     m_banner->setObjectName(u"contactsBanner"_s);
-    auto* row = new QHBoxLayout(m_banner);
-    row->setContentsMargins(bannerPadding, bannerPadding, bannerPadding, bannerPadding);
+    auto* column = new QVBoxLayout(m_banner);
+    column->setContentsMargins(bannerPadding, bannerPadding, bannerPadding, bannerPadding);
+    auto* row = new QHBoxLayout;
+    column->addLayout(row);
     QLabel* ask = ui::makeLabel(L::t(u"contacts.ask"_s), 12.5, QFont::Normal, false, m_banner);
     ask->setWordWrap(true);
     row->addWidget(ask, 1);
@@ -78,7 +99,17 @@ QWidget* ListView::makeBanner()
     // The small control size of the design.
     allow->setFont(ui::systemFont(11));
     row->addWidget(allow, 0, Qt::AlignVCenter);
-    connect(allow, &QPushButton::clicked, this, [this] { m_model.askContacts(); });
+    // No desktop asks for permission to read its address book: where there is none, the button
+    // also says in the banner where names come from, and the banner goes once a book answers.
+    QLabel* where = ui::makeLabel(L::t(u"contacts.where"_s), 12.5, QFont::Normal, false, m_banner);
+    where->setObjectName(u"contactsWhere"_s);
+    where->setWordWrap(true);
+    where->hide();
+    column->addWidget(where);
+    connect(allow, &QPushButton::clicked, this, [this, where] {
+        where->show();
+        m_model.askContacts();
+    });
     return m_banner;
 }
 
@@ -88,6 +119,11 @@ QWidget* ListView::makeSearchField()
     m_search->setObjectName(u"searchField"_s);
     m_search->setPlaceholderText(L::t(u"list.search"_s));
     m_search->setAccessibleName(m_search->placeholderText());
+    QPalette colours = m_search->palette();
+    colours.setColor(QPalette::PlaceholderText,
+        ui::readableOn(
+            colours.color(QPalette::PlaceholderText), colours.color(QPalette::Base), colours.color(QPalette::Text)));
+    m_search->setPalette(colours);
     // A rounded border drawn from the palette, so that it follows light and dark alike.
     m_search->setStyleSheet(u"QLineEdit { border: 1px solid palette(mid); border-radius: 6px; padding: 3px 6px;"
                             " background: palette(base); } QLineEdit:focus { border-color: palette(highlight); }"_s);
@@ -131,6 +167,7 @@ QWidget* ListView::makeSaveButton()
 
 void ListView::refresh()
 {
+    showHistory();
     m_banner->setVisible(m_model.contacts() != ContactsAuthorization::authorized);
     showQuery();
     const bool empty = m_model.conversations().isEmpty();
@@ -138,6 +175,17 @@ void ListView::refresh()
     m_listPanel->setVisible(!empty);
     showRows();
     showSaveButton();
+}
+
+void ListView::showHistory()
+{
+    const std::optional<backup::Info>& backup = m_model.openBackup();
+    QString text = L::t(u"list.live"_s);
+    if (backup) {
+        text = L::t(u"list.backup"_s) + u' ' + backup->deviceName + u", "_s + m_rows->date(backup->date);
+    }
+    m_history->setText(text);
+    m_other->setEnabled(m_model.stage().is != Model::Stage::Case::saving);
 }
 
 void ListView::showQuery()

@@ -5,6 +5,7 @@
 class QLabel;
 class QLineEdit;
 class QListView;
+class QPushButton;
 
 namespace quillo {
 
@@ -26,12 +27,14 @@ public:
     explicit ListView(Model& m, QWidget* parent = nullptr);
 
 private:
+    QWidget* makeHistoryLine();
     QWidget* makeBanner();
     QWidget* makeSearchField();
     QWidget* makeList();
     QWidget* makeSaveButton();
 
     void refresh();
+    void showHistory();
     void showQuery();
     void showRows();
     void showSelection();
@@ -39,6 +42,8 @@ private:
     void writeSelection();
 
     Model& m_model;
+    QLabel* m_history = nullptr;
+    QPushButton* m_other = nullptr;
     QWidget* m_banner = nullptr;
     QLineEdit* m_search = nullptr;
     QLabel* m_empty = nullptr;

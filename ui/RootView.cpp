@@ -1,19 +1,27 @@
 #include "ui/RootView.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMetaObject>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "l10n/L10n.h"
+#include "model/FailureText.h"
 #include "platform/UserSession.h"
 #include "ui/AccessView.h"
+#include "ui/Accessibility.h"
 #include "ui/DoneView.h"
 #include "ui/Icons.h"
 #include "ui/ListView.h"
+#include "ui/PasswordView.h"
+#include "ui/ScreenScroller.h"
 #include "ui/Spinner.h"
 #include "ui/Toolkit.h"
 
@@ -37,12 +45,23 @@ QFrame* makeDivider(const QString& name, QWidget* parent)
     divider->setObjectName(name);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
+    ui::setDecorative(divider);
     return divider;
 }
 
-bool showsList(Case stage)
+// The stages that one screen shows, kept while the model moves between them.
+int screenGroup(Case stage)
 {
-    return stage == Case::list || stage == Case::saving;
+    switch (stage) {
+    case Case::list:
+    case Case::saving:
+        return 1;
+    case Case::password:
+    case Case::unlocking:
+        return 2;
+    default:
+        return 0;
+    }
 }
 
 }  // namespace
@@ -55,6 +74,7 @@ RootView::RootView(std::shared_ptr<const AddressBook> book, std::shared_ptr<cons
     , m_workspace(workspace)
 {
     setObjectName(u"rootView"_s);
+    ui::installAccessibility();
     setWindowTitle(productName);
     setMinimumSize(minimumWindowSize);
     setBackgroundRole(QPalette::Window);
@@ -68,9 +88,11 @@ RootView::RootView(std::shared_ptr<const AddressBook> book, std::shared_ptr<cons
     m_content = new QWidget(this);
     m_content->setObjectName(u"content"_s);
     m_screens = new QStackedLayout(m_content);
-    stack->addWidget(m_content, 1);
+    m_scroller = new ui::ScreenScroller(m_content, this);
+    stack->addWidget(m_scroller, 1);
     stack->addWidget(makeDivider(u"bottomDivider"_s, this));
-    stack->addWidget(makeFooter());
+    m_footer = makeFooter();
+    stack->addWidget(m_footer);
 
     new ui::ModelObserver(*m_model, this, [this] { showStage(); });
     showStage();
@@ -84,7 +106,9 @@ RootView::~RootView()
 
 QSize RootView::sizeHint() const
 {
-    return idealWindowSize.expandedTo(minimumSize());
+    // As tall as the design's ideal where the computer's screen has room for it.
+    const QSize ideal(idealWindowSize.width(), std::min(idealWindowSize.height(), roomOnScreen()));
+    return ideal.expandedTo(minimumSize());
 }
 
 QWidget* RootView::makeHeader()
@@ -98,6 +122,8 @@ QWidget* RootView::makeHeader()
     icon->setObjectName(u"appIcon"_s);
     icon->setPixmap(ui::appIconPixmap(appIconSize, devicePixelRatioF()));
     icon->setFixedSize(appIconSize, appIconSize);
+    // The product's name stands beside it.
+    ui::setDecorative(icon);
     row->addWidget(icon, 0, Qt::AlignVCenter);
     QLabel* title = ui::makeLabel(productName, 17, QFont::DemiBold, false, header);
     title->setObjectName(u"headerTitle"_s);
@@ -138,7 +164,8 @@ QWidget* RootView::makeErrorView()
     auto* column = new QVBoxLayout(view);
     column->setSpacing(14);
     column->addStretch(1);
-    QLabel* message = ui::makeLabel(L::t(u"error"_s), 20, QFont::Normal, false, view);
+    const std::optional<MessagesError>& reason = m_model->stage().reason;
+    QLabel* message = ui::makeLabel(L::t(reason ? failureKey(*reason) : u"error"_s), 20, QFont::Normal, false, view);
     message->setObjectName(u"errorMessage"_s);
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignCenter);
@@ -156,7 +183,11 @@ QWidget* RootView::screenFor(const Model::Stage& stage)
 {
     switch (stage.is) {
     case Case::access:
+    case Case::choose:
         return new AccessView(*m_model, m_workspace, m_content);
+    case Case::password:
+    case Case::unlocking:
+        return new PasswordView(*m_model, m_content);
     case Case::loading:
         return makeLoadingView();
     case Case::list:
@@ -168,8 +199,12 @@ QWidget* RootView::screenFor(const Model::Stage& stage)
         }
         return m_list;
     case Case::done:
-        return new DoneView(*m_model, m_workspace, stage.url, stage.count, m_user->downloadsFolder(), m_content);
+        return new DoneView(*m_model, m_workspace, stage, m_user->downloadsFolder(), m_content);
     case Case::error:
+        // A backup that could not be opened is told on the chooser, where another can be chosen.
+        if (stage.reason && m_model->readsBackup()) {
+            return new AccessView(*m_model, m_workspace, m_content);
+        }
         return makeErrorView();
     }
     return nullptr;
@@ -178,7 +213,8 @@ QWidget* RootView::screenFor(const Model::Stage& stage)
 void RootView::showStage()
 {
     const Model::Stage& stage = m_model->stage();
-    const bool sameScreen = m_shown && (showsList(m_shown->is) ? showsList(stage.is) : *m_shown == stage);
+    const int group = screenGroup(stage.is);
+    const bool sameScreen = m_shown && (group != 0 ? screenGroup(m_shown->is) == group : *m_shown == stage);
     if (sameScreen) {
         return;
     }
@@ -193,6 +229,23 @@ void RootView::showStage()
     m_screen = next == m_list ? nullptr : next;
 }
 
+void RootView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // A window must not change its own size from inside its resize: the fit comes right after.
+    QMetaObject::invokeMethod(this, &RootView::fitFooter, Qt::QueuedConnection);
+}
+
+void RootView::fitFooter()
+{
+    // The privacy note wraps onto more lines in a narrower window; the window's minimum height
+    // counts them all, so that the note never covers the screen above it.
+    const int needed = m_footer->layout()->totalHeightForWidth(m_footer->width());
+    if (needed > 0 && needed != m_footer->minimumHeight()) {
+        m_footer->setMinimumHeight(needed);
+    }
+}
+
 void RootView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -205,12 +258,35 @@ void RootView::showEvent(QShowEvent* event)
 bool RootView::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::LayoutRequest) {
+    switch (event->type()) {
+    case QEvent::LayoutRequest:
+        fitScreen();
         // The window never gets smaller than the design's minimum nor than what its screen needs,
-        // such as all the lines of a wrapped text.
+        // such as all the lines of a wrapped text, as far as the computer's screen has room.
         setMinimumSize(layout()->totalMinimumSize().expandedTo(minimumWindowSize));
+        break;
+    case QEvent::Move:
+    case QEvent::ScreenChangeInternal:
+        fitScreen();
+        break;
+    default:
+        break;
     }
     return handled;
+}
+
+int RootView::roomOnScreen() const
+{
+    // The height the computer's screen leaves the window, less the window's frame.
+    return screen()->availableGeometry().height() - (frameGeometry().height() - height());
+}
+
+void RootView::fitScreen()
+{
+    // That room less the header and the footer is the most the shown screen may ask for; what it
+    // needs beyond that scrolls.
+    const int besides = layout()->totalMinimumSize().height() - m_scroller->minimumSizeHint().height();
+    m_scroller->setTallest(roomOnScreen() - besides);
 }
 
 }  // namespace quillo

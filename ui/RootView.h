@@ -11,6 +11,10 @@ class QStackedLayout;
 
 namespace quillo {
 
+namespace ui {
+class ScreenScroller;
+}
+
 class AddressBook;
 class ListView;
 class UserSession;
@@ -34,6 +38,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -43,11 +48,16 @@ private:
     QWidget* makeErrorView();
     QWidget* screenFor(const Model::Stage& stage);
     void showStage();
+    void fitFooter();
+    void fitScreen();
+    int roomOnScreen() const;
 
     const std::shared_ptr<Model> m_model;
     const std::shared_ptr<const UserSession> m_user;
     Workspace& m_workspace;
+    QWidget* m_footer = nullptr;
     QWidget* m_content = nullptr;
+    ui::ScreenScroller* m_scroller = nullptr;
     QStackedLayout* m_screens = nullptr;
     // The list screen lives on once built, so that its scroll position and focus survive a save.
     ListView* m_list = nullptr;

@@ -4,9 +4,11 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillo::ui {
 
@@ -31,13 +33,61 @@ QFont systemFont(qreal points, QFont::Weight weight)
 
 QColor secondaryText(const QWidget& widget)
 {
-    return withOpacity(widget.palette().color(QPalette::WindowText), 0.55);
+    const QPalette& palette = widget.palette();
+    const QColor text = palette.color(QPalette::WindowText);
+    return readableOn(withOpacity(text, 0.55), palette.color(QPalette::Window), text);
 }
 
 QColor withOpacity(QColor color, qreal opacity)
 {
     color.setAlphaF(static_cast<float>(opacity));
     return color;
+}
+
+bool isDark(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightnessF() < palette.color(QPalette::WindowText).lightnessF();
+}
+
+namespace {
+
+float luminance(const QColor& color)
+{
+    const auto linear = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+    const QColor rgb = color.toRgb();
+    return 0.2126f * linear(rgb.redF()) + 0.7152f * linear(rgb.greenF()) + 0.0722f * linear(rgb.blueF());
+}
+
+// `b` laid over `a` with weight `t` (0 gives `a`, 1 gives `b`), opaque.
+QColor mix(const QColor& a, const QColor& b, float t)
+{
+    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+        a.blueF() + (b.blueF() - a.blueF()) * t);
+}
+
+}  // namespace
+
+qreal contrast(const QColor& a, const QColor& b)
+{
+    const float la = luminance(a);
+    const float lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableOn(const QColor& color, const QColor& background, const QColor& strong)
+{
+    const QColor shown = mix(background.toRgb(), color.toRgb(), color.alphaF());
+    const QColor target = withOpacity(strong.toRgb(), 1);
+    // A twentieth at a time: the text gets no stronger than it must. The margin keeps the ratio
+    // above the threshold once the colour is rounded to 8 bits a channel.
+    constexpr int steps = 20;
+    for (int step = 0; step <= steps; ++step) {
+        const QColor candidate = mix(shown, target, static_cast<float>(step) / steps);
+        if (contrast(candidate, background) >= readableContrast + 0.05) {
+            return candidate;
+        }
+    }
+    return target;
 }
 
 QPainterPath continuousRoundedRect(const QRectF& rect, qreal radius)
@@ -106,6 +156,22 @@ QLabel* makeLabel(const QString& text, qreal points, QFont::Weight weight, bool 
         label->setPalette(palette);
     }
     return label;
+}
+
+QPushButton* makeLinkButton(const QString& text, qreal points, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setAccessibleName(text);
+    button->setFlat(true);
+    button->setFont(systemFont(points));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QPalette colours = button->palette();
+    colours.setColor(QPalette::ButtonText,
+        readableOn(
+            colours.color(QPalette::Link), colours.color(QPalette::Window), colours.color(QPalette::WindowText)));
+    button->setPalette(colours);
+    return button;
 }
 
 }  // namespace quillo::ui

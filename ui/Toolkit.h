@@ -11,6 +11,7 @@
 
 class QBoxLayout;
 class QLabel;
+class QPushButton;
 
 namespace quillo {
 
@@ -26,11 +27,27 @@ QColor ink();
 // The system font at a size given in points of the design (device-independent pixels).
 QFont systemFont(qreal points, QFont::Weight weight = QFont::Normal);
 
-// The dimmed colour of secondary text, from the widget's palette.
+// The dimmed colour of secondary text on the widget's window colour, from its palette: opaque,
+// and still readable (see readableOn).
 QColor secondaryText(const QWidget& widget);
 
 // `color` with its alpha set to `opacity` (0 to 1).
 QColor withOpacity(QColor color, qreal opacity);
+
+// Whether the palette draws light text on a dark window.
+bool isDark(const QPalette& palette);
+
+// The contrast ratio of two colours as seen on screen, alpha ignored: from 1 (the same luminance)
+// to 21 (black and white), by the relative luminance of sRGB.
+qreal contrast(const QColor& a, const QColor& b);
+
+// The contrast that any text keeps against what is behind it.
+inline constexpr qreal readableContrast = 4.5;
+
+// `color` as it shows over the opaque `background`, moved towards `strong` (the palette's own text
+// colour for that background) just far enough to keep readableContrast; opaque. When even `strong`
+// does not reach it, `strong`.
+QColor readableOn(const QColor& color, const QColor& background, const QColor& strong);
 
 // A rounded rectangle with a continuous (squircle-like) corner curve: the straight edges ease
 // into the corners instead of meeting a circular arc.
@@ -72,6 +89,10 @@ private:
 // A label in the system font at `points` and `weight`; `secondary` dims it.
 QLabel* makeLabel(const QString& text, qreal points, QFont::Weight weight = QFont::Normal, bool secondary = false,
     QWidget* parent = nullptr);
+
+// A borderless push button that reads as a link, in the system font at `points`, at its natural
+// width; its text keeps a readable contrast on the window colour.
+QPushButton* makeLinkButton(const QString& text, qreal points, QWidget* parent);
 
 }  // namespace ui
 }  // namespace quillo

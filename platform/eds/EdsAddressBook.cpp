@@ -4,15 +4,18 @@
 
 #include "platform/eds/EdsAddressBook.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <optional>
 #include <utility>
 
 #include <QList>
-#include <QString>
-#include <QStringList>
+
+#include "platform/Threads.h"
+#include "platform/eds/EdsContact.h"
 
 namespace quillo {
 
@@ -40,15 +43,15 @@ struct Services
 
 // A connection of our own rather than the shared one: the shared one ends the process when the
 // bus goes away, and it is shared only while held, so a check would reconnect anyway.
-GDBusConnection* connectToSessionBus()
+GDBusConnection* connectToSessionBus(GCancellable* cancellable)
 {
     GError* error = nullptr;
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, cancellable, &error);
     GDBusConnection* bus = nullptr;
     if (address != nullptr) {
         const auto flags = static_cast<GDBusConnectionFlags>(
             G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-        bus = g_dbus_connection_new_for_address_sync(address, flags, nullptr, nullptr, &error);
+        bus = g_dbus_connection_new_for_address_sync(address, flags, nullptr, cancellable, &error);
     }
     g_free(address);
     g_clear_error(&error);
@@ -56,11 +59,11 @@ GDBusConnection* connectToSessionBus()
 }
 
 // Adds the EDS services among the names that `method` of the bus daemon lists.
-void findServices(GDBusConnection* bus, const gchar* method, Services& found)
+void findServices(GDBusConnection* bus, const gchar* method, Services& found, GCancellable* cancellable)
 {
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(bus, busService, busPath, busService, method, nullptr,
-        G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, busCallTimeoutMs, nullptr, &error);
+        G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, busCallTimeoutMs, cancellable, &error);
     if (reply == nullptr) {
         g_clear_error(&error);
         return;
@@ -78,61 +81,58 @@ void findServices(GDBusConnection* bus, const gchar* method, Services& found)
 }
 
 // Services already running are enough; only when one is missing is the bus asked which it can start.
-ContactsAuthorization currentStatus()
+ContactsAuthorization currentStatus(GCancellable* cancellable)
 {
-    GDBusConnection* bus = connectToSessionBus();
+    GDBusConnection* bus = connectToSessionBus(cancellable);
     if (bus == nullptr) {
         return ContactsAuthorization::restricted;
     }
     Services found;
-    findServices(bus, "ListNames", found);
+    findServices(bus, "ListNames", found, cancellable);
     if (!found.sources || !found.books) {
-        findServices(bus, "ListActivatableNames", found);
+        findServices(bus, "ListActivatableNames", found, cancellable);
     }
     g_object_unref(bus);
     return found.sources && found.books ? ContactsAuthorization::authorized : ContactsAuthorization::restricted;
 }
 
-QString text(EContact* contact, EContactField field)
+// What one status check hands from the thread that asks the bus to the thread that waits for it.
+// Both hold it; whichever lets go last frees it.
+struct StatusCheck
 {
-    return QString::fromUtf8(static_cast<const gchar*>(e_contact_get_const(contact, field)));
-}
-
-void freeAttribute(gpointer attribute)
-{
-    e_vcard_attribute_free(static_cast<EVCardAttribute*>(attribute));
-}
-
-// The values of every attribute of one kind, in vCard order. A value holding semicolons is parsed
-// into parts; they are joined back as they were written.
-QStringList values(EContact* contact, EContactField field)
-{
-    QStringList found;
-    GList* attributes = e_contact_get_attributes(contact, field);
-    for (GList* item = attributes; item != nullptr; item = item->next) {
-        QStringList parts;
-        GList* part = e_vcard_attribute_get_values(static_cast<EVCardAttribute*>(item->data));
-        for (; part != nullptr; part = part->next) {
-            parts.append(QString::fromUtf8(static_cast<const gchar*>(part->data)));
-        }
-        if (const QString value = parts.join(u';'); !value.isEmpty()) {
-            found.append(value);
-        }
+    StatusCheck()
+        : cancellable(g_cancellable_new())
+    {
     }
-    g_list_free_full(attributes, freeAttribute);
-    return found;
-}
+    ~StatusCheck() { g_object_unref(cancellable); }
+    StatusCheck(const StatusCheck&) = delete;
+    StatusCheck& operator=(const StatusCheck&) = delete;
 
-AddressBookContact contactFrom(EContact* contact)
+    GCancellable* const cancellable;
+    std::mutex lock;
+    std::condition_variable ended;
+    std::optional<ContactsAuthorization> status;
+};
+
+// GDBus bounds its calls but not the connection: a bus daemon that is stopped, or too busy to
+// answer, keeps the handshake waiting for ever. The bus is asked on a thread of its own, and one
+// that has not answered within `timeout` is taken for no bus at all; cancelling then ends the
+// handshake, and the thread with it.
+ContactsAuthorization boundedStatus(std::chrono::milliseconds timeout)
 {
-    return {
-        .givenName = text(contact, E_CONTACT_GIVEN_NAME),
-        .familyName = text(contact, E_CONTACT_FAMILY_NAME),
-        .nickname = text(contact, E_CONTACT_NICKNAME),
-        .organization = text(contact, E_CONTACT_ORG),
-        .phoneNumbers = values(contact, E_CONTACT_TEL),
-        .emailAddresses = values(contact, E_CONTACT_EMAIL),
-    };
+    auto check = std::make_shared<StatusCheck>();
+    startThread([check] {
+        const ContactsAuthorization status = currentStatus(check->cancellable);
+        const std::lock_guard guard(check->lock);
+        check->status = status;
+        check->ended.notify_one();
+    });
+    std::unique_lock lock(check->lock);
+    if (!check->ended.wait_for(lock, timeout, [&] { return check->status.has_value(); })) {
+        g_cancellable_cancel(check->cancellable);
+        return ContactsAuthorization::restricted;
+    }
+    return *check->status;
 }
 
 // Every contact of one address book, or none when any step fails.
@@ -157,11 +157,38 @@ QList<AddressBookContact> readBook(ESource* source, GCancellable* cancellable)
     return contacts;
 }
 
-// The built-in address book is the one every desktop has; a registry may still lack it. The
-// registry is made without the cancellable: it ignores it while its service is silent, and where
-// it does heed it, it is setting up the session bus connection that every EDS client of the
+void unrefSource(gpointer source)
+{
+    g_object_unref(source);
+}
+
+// The built-in address book first, as today's desktops all have one; then every other enabled
+// one (online accounts, CardDAV, ...) in byte order of their ids, which do not change.
+QList<ESource*> booksInOrder(ESourceRegistry* registry)
+{
+    QList<ESource*> books;
+    ESource* builtIn = e_source_registry_ref_builtin_address_book(registry);
+    if (builtIn != nullptr) {
+        books.append(builtIn);
+    }
+    QList<ESource*> others;
+    GList* enabled = e_source_registry_list_enabled(registry, E_SOURCE_EXTENSION_ADDRESS_BOOK);
+    for (GList* item = enabled; item != nullptr; item = item->next) {
+        auto* source = static_cast<ESource*>(item->data);
+        if (builtIn == nullptr || !e_source_equal(source, builtIn)) {
+            others.append(static_cast<ESource*>(g_object_ref(source)));
+        }
+    }
+    g_list_free_full(enabled, unrefSource);
+    std::sort(others.begin(), others.end(),
+        [](ESource* a, ESource* b) { return std::strcmp(e_source_get_uid(a), e_source_get_uid(b)) < 0; });
+    return books + others;
+}
+
+// The registry is made without the cancellable: it ignores it while its service is silent, and
+// where it does heed it, it is setting up the session bus connection that every EDS client of the
 // process shares; GLib keeps that failure for all of them, so a cancelled read failed the next.
-QList<AddressBookContact> readBuiltInBook(GCancellable* cancellable)
+QList<AddressBookContact> readEveryBook(GCancellable* cancellable)
 {
     GError* error = nullptr;
     ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error);
@@ -170,8 +197,10 @@ QList<AddressBookContact> readBuiltInBook(GCancellable* cancellable)
         return {};
     }
     QList<AddressBookContact> contacts;
-    if (ESource* source = e_source_registry_ref_builtin_address_book(registry); source != nullptr) {
-        contacts = readBook(source, cancellable);
+    for (ESource* source : booksInOrder(registry)) {
+        if (!g_cancellable_is_cancelled(cancellable)) {
+            contacts.append(readBook(source, cancellable));
+        }
         g_object_unref(source);
     }
     g_object_unref(registry);
@@ -204,7 +233,7 @@ QList<AddressBookContact> readInOwnContext(GCancellable* cancellable)
 {
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
-    QList<AddressBookContact> contacts = readBuiltInBook(cancellable);
+    QList<AddressBookContact> contacts = readEveryBook(cancellable);
     while (g_main_context_pending(context)) {
         g_main_context_iteration(context, FALSE);
     }
@@ -244,17 +273,17 @@ EdsAddressBook::EdsAddressBook(std::chrono::milliseconds readTimeout)
 
 ContactsAuthorization EdsAddressBook::status() const
 {
-    return currentStatus();
+    return boundedStatus(m_readTimeout);
 }
 
 // Not every step of EDS can be cancelled (a source registry whose service does not answer waits
-// out its own 25-second D-Bus timeout), so the service is read on a detached thread and this one
+// out its own 25-second D-Bus timeout), so the service is read on a thread of its own and this one
 // only waits. When the wait ends first, the cancellable stops what can be stopped, and whatever
 // the reading thread gets afterwards goes with the delivery, unread.
 void EdsAddressBook::readContacts(const std::function<void(const AddressBookContact&)>& each) const
 {
     auto delivery = std::make_shared<Delivery>();
-    std::thread([delivery] { readInto(*delivery); }).detach();
+    startThread([delivery] { readInto(*delivery); });
     std::unique_lock lock(delivery->lock);
     if (!delivery->ended.wait_for(lock, m_readTimeout, [&] { return delivery->done; })) {
         lock.unlock();
@@ -270,9 +299,9 @@ void EdsAddressBook::readContacts(const std::function<void(const AddressBookCont
 
 void EdsAddressBook::requestAccess(std::function<void(bool granted)> answer) const
 {
-    std::thread([answer = std::move(answer)] {
-        answer(currentStatus() == ContactsAuthorization::authorized);
-    }).detach();
+    startThread([answer = std::move(answer), timeout = m_readTimeout] {
+        answer(boundedStatus(timeout) == ContactsAuthorization::authorized);
+    });
 }
 
 }  // namespace quillo

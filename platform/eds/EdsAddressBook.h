@@ -17,14 +17,17 @@ public:
 
     explicit EdsAddressBook(std::chrono::milliseconds readTimeout = defaultReadTimeout);
 
-    // Asks only the bus daemon which services it knows, never the address-book service itself.
+    // Asks only the bus daemon which services it knows, never the address-book service itself;
+    // a bus that has not answered within the read timeout counts as none (restricted).
     ContactsAuthorization status() const override;
 
-    // Delivers every contact of the built-in address book, or nothing when the service has not
-    // answered in full within the read timeout; an answer that comes later is dropped.
+    // Delivers every contact of every enabled address book, the built-in one first, or nothing
+    // when the service has not answered in full within the read timeout; an answer that comes
+    // later is dropped.
     void readContacts(const std::function<void(const AddressBookContact&)>& each) const override;
 
     // Checks the status again on a thread of its own and answers whether it is now authorized.
+    // Threads of this class are joined before the process exits (platform/Threads.h).
     void requestAccess(std::function<void(bool granted)> answer) const override;
 
 private:

@@ -1,3 +1,4 @@
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -6,11 +7,20 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 
+#include <unistd.h>
+
+#include "messages/ContactNames.h"
+#include "messages/Messages.h"
 #include "model/SenderName.h"
 #include "platform/xdg/XdgUserSession.h"
+#include "tests/support/PageDamage.h"
 #include "tests/support/SnapshotFolders.h"
+#include "tools/BackupWriter.h"
 #include "tools/HistoryWriter.h"
+#include "tools/SampleBackup.h"
+#include "tools/SampleHistory.h"
 
 using namespace Qt::StringLiterals;
 using quillo::testing::snapshotFolders;
@@ -37,16 +47,22 @@ struct Outcome
     QString err;
 };
 
-// Runs the built command in the test's private home, with English texts, the C locale and UTC.
-Outcome runCli(const QStringList& arguments)
+// The test's private home, with English texts, the C locale and UTC.
+QProcessEnvironment cliEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"LANGUAGE"_s, u"en"_s);
     environment.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
     environment.insert(u"TZ"_s, u"UTC"_s);
+    return environment;
+}
+
+// Runs `program` (the built command unless told) with `arguments` in the environment above.
+Outcome runCli(const QStringList& arguments, const QString& program = QStringLiteral(CLI_PATH))
+{
     QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(CLI_PATH), arguments);
+    process.setProcessEnvironment(cliEnvironment());
+    process.start(program, arguments);
     if (!process.waitForFinished(timeout)) {
         process.kill();
         process.waitForFinished();
@@ -134,6 +150,20 @@ QJsonValue parsed(const QString& json)
     return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
 }
 
+// What a load of the sample backup in `folder` writes into its snapshot: the Manifest.db copy,
+// then sms.db and the phone's book with their companions.
+qint64 backupCopyBytes(const QString& folder)
+{
+    qint64 bytes = QFileInfo(folder + u"/Manifest.db"_s).size();
+    for (const QString& path : { quillo::tools::messagesPath, quillo::tools::phoneBookPath }) {
+        for (const QString& suffix : { QString(), u"-wal"_s, u"-shm"_s }) {
+            const QString id = quillo::tools::BackupWriter::fileId(quillo::tools::messagesDomain, path + suffix);
+            bytes += QFileInfo(folder + u'/' + id.left(2) + u'/' + id).size();
+        }
+    }
+    return bytes;
+}
+
 }  // namespace
 
 class TestCli : public QObject
@@ -154,8 +184,14 @@ private Q_SLOTS:
     void savesAgainUnderANumberedName();
     void printsWithoutWriting_data();
     void printsWithoutWriting();
+    void namesFromContactsFiles();
     void tellsItsVersion();
     void helps();
+    void damagedHistoryIsReportedIncomplete_data();
+    void damagedHistoryIsReportedIncomplete();
+    void nextRunRemovesTheCopyOfAKilledOne();
+    void refusesToFillTheTemporaryFolder_data();
+    void refusesToFillTheTemporaryFolder();
 };
 
 void TestCli::initTestCase()
@@ -195,14 +231,21 @@ void TestCli::exitCodes_data()
                                     << u"Unexpected argument 'more'."_s;
     QTest::newRow("print as json") << QStringList { u"print"_s, id, u"--json"_s } << History::sample << 2
                                    << u"--json"_s;
-    QTest::newRow("no history") << QStringList { u"list"_s } << History::none << 3
-                                << u"Let Quillo Export read Messages\n"_s;
+    QTest::newRow("no history") << QStringList { u"list"_s } << History::none << 3 << u"Bring your messages here\n"_s;
     QTest::newRow("no history to save from")
-        << QStringList { u"save"_s, id } << History::none << 3 << u"Full Disk Access"_s;
+        << QStringList { u"save"_s, id } << History::none << 3 << u"in your home folder"_s;
     QTest::newRow("unknown id") << QStringList { u"save"_s, u"g:Nobody"_s } << History::sample << 4 << u"'g:Nobody'"_s;
     QTest::newRow("unknown id to print") << QStringList { u"print"_s, u"p:"_s } << History::sample << 4 << u"'p:'"_s;
     QTest::newRow("unreadable store") << QStringList { u"list"_s } << History::unreadable << 1
                                       << u"Couldn’t read Messages."_s;
+    const QString missing = QDir::home().filePath(u"nowhere.vcf"_s);
+    QTest::newRow("missing contacts file") << QStringList { u"list"_s, u"--contacts"_s,
+        missing } << History::sample << 2 << u"quillo-export-cli: cannot read the contacts file '%1'."_s.arg(missing);
+    QTest::newRow("contacts file that is a folder") << QStringList { u"--contacts"_s, downloads(), u"print"_s, id }
+                                                    << History::sample << 2 << u"'%1'"_s.arg(downloads());
+    // Checked before anything is loaded, so before the history is found missing.
+    QTest::newRow("missing contacts file, no history")
+        << QStringList { u"list"_s, u"--contacts"_s, missing } << History::none << 2 << missing;
 }
 
 void TestCli::exitCodes()
@@ -215,8 +258,10 @@ void TestCli::exitCodes()
     if (history == History::sample) {
         writeSampleHistory();
     } else if (history == History::unreadable) {
-        // A folder in the file's place opens for reading but cannot be copied into a snapshot.
-        QVERIFY(QDir().mkpath(QDir::home().filePath(u"Library/Messages/chat.db"_s)));
+        // A file that is no database passes the access test but does not open.
+        QVERIFY(QDir().mkpath(QDir::home().filePath(u"Library/Messages"_s)));
+        QFile file(QDir::home().filePath(u"Library/Messages/chat.db"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not a database\n"_ba.repeated(300)) > 0);
     }
     const Outcome outcome = runCli(arguments);
     QCOMPARE(outcome.code, code);
@@ -362,6 +407,30 @@ void TestCli::printsWithoutWriting()
     QCOMPARE(entries(QDir::homePath()), (QStringList { u"Downloads"_s, u"Library"_s }));
 }
 
+// The files are read in the order given, after every address book, so the last one wins; a card
+// libebook finds damaged is skipped without a word.
+void TestCli::namesFromContactsFiles()
+{
+    writeSampleHistory();
+    const auto write = [](const QString& name, const QByteArray& cards) {
+        QFile file(QDir::home().filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(cards);
+    };
+    write(u"first.vcf"_s,
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Card;Ann;;;\r\nTEL:06 12 34 56 78\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\n\x01:::\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Card;Bob;;;\r\nEMAIL:Bob@Example.com\r\nEND:VCARD\r\n");
+    write(u"second.vcf"_s,
+        "BEGIN:VCARD\nVERSION:2.1\nN;ENCODING=QUOTED-PRINTABLE:Lat=C3=A9r;Ann;;;\nTEL:+33612345678\nEND:VCARD\n");
+    const Outcome outcome = runCli({ u"--contacts"_s, QDir::home().filePath(u"first.vcf"_s), u"list"_s, u"--contacts"_s,
+        QDir::home().filePath(u"second.vcf"_s) });
+    QCOMPARE(outcome.code, 0);
+    QCOMPARE(outcome.err, QString());
+    QVERIFY2(outcome.out.contains(u"Ann Latér"_s) && outcome.out.contains(u"Bob Card"_s), qUtf8Printable(outcome.out));
+    QVERIFY2(!outcome.out.contains(u"Ann Card"_s), qUtf8Printable(outcome.out));
+}
+
 void TestCli::tellsItsVersion()
 {
     const Outcome outcome = runCli({ u"--version"_s });
@@ -377,6 +446,151 @@ void TestCli::helps()
     QCOMPARE(outcome.err, QString());
     QVERIFY2(outcome.out.contains(u"save ID [--json]"_s) && outcome.out.contains(u"print ID"_s),
         qUtf8Printable(outcome.out));
+}
+
+void TestCli::damagedHistoryIsReportedIncomplete_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("table");
+
+    QTest::newRow("list, a page of messages damaged") << u"list"_s << u"message"_s;
+    QTest::newRow("save, a page of attachments damaged") << u"save"_s << u"attachment"_s;
+    QTest::newRow("print, a page of attachments damaged") << u"print"_s << u"attachment"_s;
+}
+
+// What could be read is still written, then standard error says that part is missing, and the
+// command fails.
+void TestCli::damagedHistoryIsReportedIncomplete()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, table);
+
+    quillo::tools::writeSampleHistory(QDir::homePath(), 7, 3000);
+    QVERIFY(quillo::testing::damageMiddlePage(quillo::MessagesDB::path(), table) > 0);
+    // The conversation to save or print: the first whose transcript meets the damage.
+    QString id;
+    QByteArray transcript;
+    {
+        const quillo::ContactNames names(nullptr);
+        const quillo::MessagesDB::Opened opened = quillo::MessagesDB::open();
+        QVERIFY(opened.db);
+        const QString me = quillo::senderName(quillo::XdgUserSession().fullName());
+        for (const quillo::Conversation& conversation : opened.db->conversations(names).conversations) {
+            const quillo::Transcript exported = opened.db->exportTranscript(conversation, names, me);
+            if (!exported.complete) {
+                id = conversation.id;
+                transcript = exported.text;
+                break;
+            }
+        }
+    }
+    QVERIFY(command == u"list"_s || !id.isEmpty());
+
+    const Outcome outcome = runCli(command == u"save"_s ? QStringList { command, u"--json"_s, id }
+            : command == u"print"_s                     ? QStringList { command, id }
+                                                        : QStringList { command });
+    QCOMPARE(outcome.code, 1);
+    QVERIFY2(outcome.err.contains(u"part of the history could not be read"_s), qUtf8Printable(outcome.err));
+    if (command == u"print"_s) {
+        QCOMPARE(outcome.out.toUtf8(), transcript);
+    } else if (command == u"save"_s) {
+        const QString path = downloads() + u'/' + entries(downloads()).value(0);
+        QCOMPARE(parsed(outcome.out),
+            QJsonValue(QJsonObject {
+                { u"path"_s, path }, { u"count"_s, transcript.count('\n') - 1 }, { u"complete"_s, false } }));
+        QCOMPARE(contents(path).toUtf8(), transcript);
+    }
+}
+
+void TestCli::nextRunRemovesTheCopyOfAKilledOne()
+{
+    quillo::tools::writeSampleHistory(QDir::homePath(), 1, 20000);
+    QProcess process;
+    process.setProcessEnvironment(cliEnvironment());
+    process.start(QStringLiteral(CLI_PATH), { u"list"_s });
+    QString copy;
+    for (const QDeadlineTimer deadline(timeout); copy.isEmpty() && !deadline.hasExpired();) {
+        for (const QString& folder : snapshotFolders()) {
+            if (QFileInfo::exists(QDir::temp().filePath(folder + u"/chat.db"_s))) {
+                copy = QDir::temp().filePath(folder);
+            }
+        }
+        QThread::usleep(200);
+    }
+    process.kill();
+    QVERIFY(process.waitForFinished(timeout));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(QFileInfo::exists(copy + u"/chat.db"_s), "killed in the middle of its load, it leaves its copy");
+
+    const Outcome next = runCli({ u"list"_s, u"--json"_s });
+    QCOMPARE(next.code, 0);
+    QVERIFY(!QFileInfo::exists(copy));
+}
+
+void TestCli::refusesToFillTheTemporaryFolder_data()
+{
+    QTest::addColumn<bool>("backup");
+    QTest::addColumn<qint64>("spare");
+    QTest::addColumn<int>("code");
+
+    // The file system holds 8 MiB, so the load must leave 5% of it, 419,430 bytes, free.
+    QTest::newRow("room to spare") << false << qint64(1'000'000) << 0;
+    QTest::newRow("short of the margin") << false << qint64(200'000) << 1;
+    QTest::newRow("backup, room to spare") << true << qint64(1'000'000) << 0;
+    // Short of the margin by less than the phone's address book (some 190 kB with its log and
+    // index): refused only because the book counts too.
+    QTest::newRow("backup, short by its address book") << true << qint64(319'430) << 1;
+}
+
+void TestCli::refusesToFillTheTemporaryFolder()
+{
+    QFETCH(bool, backup);
+    QFETCH(qint64, spare);
+    QFETCH(int, code);
+
+    writeSampleHistory();
+    QStringList command { QStringLiteral(CLI_PATH), u"list"_s };
+    qint64 copied = 0;
+    if (backup) {
+        const QString folder = QDir::home().filePath(u"Backup"_s);
+        quillo::tools::writeSampleBackup(folder, 2000);
+        copied = backupCopyBytes(folder);
+        command << u"--backup"_s << folder;
+    } else {
+        for (const QString& name : { u"chat.db"_s, u"chat.db-wal"_s, u"chat.db-shm"_s }) {
+            copied += QFileInfo(QDir::home().filePath(u"Library/Messages/"_s + name)).size();
+        }
+    }
+    constexpr qint64 size = 8 << 20;
+    const qint64 fill = size - copied - spare;
+    const QString small = QDir::temp().filePath(u"small"_s);
+    QVERIFY(QDir().mkpath(small));
+    // A file system of its own, mounted in a mount namespace of the run's own, with `fill` bytes
+    // taken; the command's snapshot goes there. Exit 99: the command left something behind.
+    const QString script = uR"sh(set -eu
+small=$1 fill=$2
+shift 2
+mount -t tmpfs -o size=8m,mode=0700 quillo-small "$small" || exit 98
+fallocate -l "$fill" "$small/fill"
+set +e
+TMPDIR=$small "$@"
+code=$?
+rm "$small/fill"
+[ -z "$(ls -A "$small")" ] || exit 99
+exit $code)sh"_s;
+    QStringList isolated = ::geteuid() == 0 ? QStringList() : QStringList { u"--user"_s, u"--map-root-user"_s };
+    isolated << u"--mount"_s << u"sh"_s << u"-c"_s << script << u"sh"_s << small << QString::number(fill);
+    if (runCli(isolated + QStringList { u"true"_s }, u"unshare"_s).code != 0) {
+        QVERIFY(QDir(small).removeRecursively());
+        QSKIP("no mount namespace of our own here: cannot make a small file system");
+    }
+    const Outcome outcome = runCli(isolated + command, u"unshare"_s);
+    QVERIFY(QDir(small).removeRecursively());
+    QCOMPARE(outcome.code, code);
+    if (code != 0) {
+        QCOMPARE(outcome.out, QString());
+        QVERIFY2(outcome.err.contains(u"Not enough room to copy the history."_s), qUtf8Printable(outcome.err));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -36,18 +36,20 @@ private Q_SLOTS:
     void substitutesArguments();
 
 private:
-    // The texts of the table, as "key language: text", for which `fits(key, language, text)` fails.
+    // The texts of the table and of this build's desktop, as "key language: text", for which
+    // `fits(key, language, text)` fails.
     template <typename Fits> static QStringList misfits(Fits fits);
 };
 
 template <typename Fits> QStringList TestStrings::misfits(Fits fits)
 {
     QStringList found;
-    const l10n::StringTable& table = l10n::strings();
-    for (auto key = table.cbegin(); key != table.cend(); ++key) {
-        for (auto text = key->cbegin(); text != key->cend(); ++text) {
-            if (!fits(key.key(), text.key(), text.value())) {
-                found.append(key.key() + u' ' + text.key() + u": "_s + text.value());
+    for (const l10n::StringTable* table : { &l10n::strings(), &l10n::desktopStrings() }) {
+        for (auto key = table->cbegin(); key != table->cend(); ++key) {
+            for (auto text = key->cbegin(); text != key->cend(); ++text) {
+                if (!fits(key.key(), text.key(), text.value())) {
+                    found.append(key.key() + u' ' + text.key() + u": "_s + text.value());
+                }
             }
         }
     }
@@ -66,8 +68,17 @@ void TestStrings::hasEveryKeyInEveryLanguage()
     const QStringList keys { u"access.title"_s, u"access.body"_s, u"access.step1"_s, u"access.step2"_s,
         u"access.step3"_s, u"access.open"_s, u"access.retry"_s, u"access.relaunch"_s, u"contacts.ask"_s,
         u"contacts.allow"_s, u"list.title"_s, u"list.sub"_s, u"list.search"_s, u"list.count"_s, u"list.empty"_s,
-        u"list.group"_s, u"save"_s, u"saving"_s, u"done.title"_s, u"done.saved"_s, u"done.body"_s, u"done.import"_s,
-        u"done.finder"_s, u"done.another"_s, u"privacy"_s, u"error"_s, u"me"_s };
+        u"list.group"_s, u"save"_s, u"saving"_s, u"done.title"_s, u"done.saved"_s, u"done.body"_s, u"done.incomplete"_s,
+        u"done.import"_s, u"done.finder"_s, u"done.another"_s, u"privacy"_s, u"error"_s, u"me"_s,
+        // why a history could not be opened
+        u"error.noaccess"_s, u"error.notabackup"_s, u"error.unfinished"_s, u"error.nomessages"_s,
+        u"error.needspassword"_s, u"error.wrongpassword"_s, u"error.damaged"_s, u"error.openfailed"_s,
+        u"error.noroom"_s,
+        // the open history, and the choice of another
+        u"list.live"_s, u"list.backup"_s, u"list.other"_s, u"access.choose"_s, u"access.backups"_s, u"access.live"_s,
+        u"access.encrypted"_s, u"access.back"_s,
+        // the password of an encrypted backup
+        u"password.title"_s, u"password.label"_s, u"password.hint"_s, u"password.open"_s, u"password.back"_s };
     const QSet<QString> languages(l10n::supportedLanguages().cbegin(), l10n::supportedLanguages().cend());
 
     const l10n::StringTable& table = l10n::strings();
@@ -133,7 +144,8 @@ void TestStrings::punctuatesInEachLanguagesStyle()
     const QRegularExpression spacedMark(u" [:?!]"_s);
     qsizetype quotations = 0;
     QStringList wrong;
-    for (const auto& texts : l10n::strings()) {
+    const QList<QHash<QString, QString>> tables = l10n::strings().values() + l10n::desktopStrings().values();
+    for (const auto& texts : tables) {
         const QString text = texts.value(language);
         const qsizetype found = text.count(quoted);
         quotations += found;
@@ -200,6 +212,11 @@ void TestStrings::storesExactTexts_data()
     QTest::newRow("privacy") << u"privacy"_s << u"es"_s
                              << u"\U0001F512 Nada sale de tu Mac: el archivo se crea aquí y tú decides si lo envías."_s;
     QTest::newRow("own messages") << u"me"_s << u"nl"_s << u"Ik"_s;
+    QTest::newRow("French colon in a reason")
+        << u"error.damaged"_s << u"fr"_s << u"Cette sauvegarde est endommagée : ses messages sont illisibles."_s;
+    QTest::newRow("English apostrophe in a reason")
+        << u"error.notabackup"_s << u"en"_s
+        << u"This folder isn\u2019t an iPhone backup Quillo Export can read (iOS 10 or later)."_s;
 }
 
 void TestStrings::storesExactTexts()
@@ -219,7 +236,7 @@ void TestStrings::looksUpInTheChosenLanguage()
         u"1.234 mensajes. Ahora sube este archivo a "_s + l10n::uploadHost() + u'.');
     QCOMPARE(L::t(u"list.title"_s), u"\u00BFQué conversación?"_s);
     QCOMPARE(L::t(u"no.such.key"_s), u"no.such.key"_s);
-    for (auto texts = l10n::strings().cbegin(); texts != l10n::strings().cend(); ++texts) {
+    for (auto texts = l10n::shownStrings().cbegin(); texts != l10n::shownStrings().cend(); ++texts) {
         QCOMPARE(L::t(texts.key()), texts->value(u"es"_s));
     }
 }

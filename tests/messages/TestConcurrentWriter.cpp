@@ -75,7 +75,7 @@ void TestConcurrentWriter::loadsWhileMessagesArrive()
         for (int i = 0; i < loads; ++i) {
             const MessagesDB::Opened opened = MessagesDB::open();
             if (opened.db) {
-                const qint64 listed = listedMessages(opened.db->conversations(names));
+                const qint64 listed = listedMessages(opened.db->conversations(names).conversations);
                 // Never more than was sent, never fewer than were there before the writer began.
                 inconsistent += listed < firstMessages || listed > firstMessages + sent.load() ? 1 : 0;
             }
@@ -98,7 +98,8 @@ void TestConcurrentWriter::loadsWhileMessagesArrive()
     {
         const MessagesDB::Opened last = MessagesDB::open();
         QVERIFY(last.db);
-        QCOMPARE(listedMessages(last.db->conversations(ContactNames(std::make_shared<quillo::MemoryAddressBook>()))),
+        QCOMPARE(listedMessages(
+                     last.db->conversations(ContactNames(std::make_shared<quillo::MemoryAddressBook>())).conversations),
             firstMessages + sent.load());
     }
     QVERIFY(snapshotFolders().isEmpty());

@@ -4,6 +4,7 @@
 #include "model/Model.h"
 #include "platform/fake/FakeUserSession.h"
 #include "platform/fake/MemoryAddressBook.h"
+#include "tests/support/PageDamage.h"
 #include "tests/support/SnapshotFolders.h"
 #include "tests/support/Sql.h"
 #include "tools/SampleHistory.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using quillo::ContactNames;
@@ -144,6 +146,8 @@ private Q_SLOTS:
     void undamagedHistoryLists();
     void survives_data();
     void survives();
+    void damagedMidTableIsIncomplete_data();
+    void damagedMidTableIsIncomplete();
 
 private:
     void addTruncations();
@@ -156,6 +160,7 @@ private:
     void copyTemplate() const;
     void exportEverything(bool& sawConversations) const;
     void loadThroughModel() const;
+    void saveThroughModel(const Conversation& conversation, const quillo::Transcript& expected) const;
 
     QTemporaryDir m_template { QDir::temp().filePath(u"damaged-history-XXXXXX"_s) };
     qint64 m_size = 0;
@@ -349,7 +354,7 @@ void TestDamagedHistory::exportEverything(bool& sawConversations) const
     if (!opened.db) {
         return;
     }
-    const QList<Conversation> conversations = opened.db->conversations(names);
+    const QList<Conversation> conversations = opened.db->conversations(names).conversations;
     sawConversations = !conversations.isEmpty();
     for (const Conversation& conversation : conversations) {
         const quillo::Transcript transcript = opened.db->exportTranscript(conversation, names, u"Me"_s);
@@ -383,6 +388,87 @@ void TestDamagedHistory::survives()
     if (throughModel) {
         loadThroughModel();
     }
+}
+
+void TestDamagedHistory::damagedMidTableIsIncomplete_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("listingComplete");
+
+    // The listing reads the messages and the handles of every chat; only transcripts read attachments.
+    QTest::newRow("a page of message") << u"message"_s << false;
+    QTest::newRow("a page of handle") << u"handle"_s << false;
+    QTest::newRow("a page of attachment") << u"attachment"_s << true;
+}
+
+// A page damaged in the middle of a table: what could be read stays, and the listing and the
+// transcripts that met the damage say they are incomplete; all else reads as before.
+void TestDamagedHistory::damagedMidTableIsIncomplete()
+{
+    QFETCH(QString, table);
+    QFETCH(bool, listingComplete);
+
+    copyTemplate();
+    ContactNames names(m_book);
+    names.load();
+    QList<std::pair<Conversation, quillo::Transcript>> reference;
+    {
+        const MessagesDB::Opened undamaged = MessagesDB::open();
+        QVERIFY(undamaged.db);
+        const quillo::Listing listing = undamaged.db->conversations(names);
+        QVERIFY(listing.complete);
+        for (const Conversation& conversation : listing.conversations) {
+            reference.append({ conversation, undamaged.db->exportTranscript(conversation, names, u"Me"_s) });
+            QVERIFY(reference.back().second.complete);
+        }
+    }
+    QVERIFY(quillo::testing::damageMiddlePage(chatDb(messagesFolder()), table) > 0);
+
+    const MessagesDB::Opened opened = MessagesDB::open();
+    QVERIFY(opened.db);
+    const quillo::Listing listing = opened.db->conversations(names);
+    QCOMPARE(listing.complete, listingComplete);
+    QCOMPARE(listing.conversations.size() == reference.size(), listingComplete);
+    std::optional<std::pair<Conversation, quillo::Transcript>> incomplete;
+    for (const auto& [conversation, expected] : reference) {
+        const quillo::Transcript transcript = opened.db->exportTranscript(conversation, names, u"Me"_s);
+        if (transcript.complete) {
+            QCOMPARE(transcript.text, expected.text);
+            continue;
+        }
+        const QList<QByteArray> lines = expected.text.split('\n');
+        for (const QByteArray& line : transcript.text.split('\n')) {
+            QVERIFY2(lines.contains(line), line.constData());
+        }
+        QVERIFY(transcript.text.startsWith(QByteArray(lines.first() + '\n')));
+        QVERIFY(transcript.count < expected.count);
+        incomplete = { conversation, transcript };
+    }
+    QVERIFY2(incomplete, "no transcript met the damaged page");
+    saveThroughModel(incomplete->first, incomplete->second);
+}
+
+// The model knows of an incomplete listing, and saves an incomplete transcript as it is, saying so.
+void TestDamagedHistory::saveThroughModel(const Conversation& conversation, const quillo::Transcript& expected) const
+{
+    auto user = std::make_shared<quillo::FakeUserSession>();
+    user->name = u"Me"_s;
+    user->downloads = QDir::home().filePath(u"Downloads"_s);
+    QVERIFY(QDir().mkpath(user->downloads));
+    const std::shared_ptr<Model> model = Model::create(m_book, user);
+    model->start();
+    QTRY_COMPARE_WITH_TIMEOUT(model->stage().is, Case::list, hangBound);
+    const MessagesDB::Opened opened = MessagesDB::open();
+    QCOMPARE(model->listingComplete(), opened.db->conversations(ContactNames(m_book)).complete);
+    model->setSelected(conversation);
+    model->save();
+    QTRY_COMPARE_WITH_TIMEOUT(model->stage().is, Case::done, hangBound);
+    QVERIFY(!model->stage().complete);
+    QCOMPARE(model->stage().count, expected.count);
+    QFile file(model->stage().url.toLocalFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), expected.text);
+    QVERIFY(QDir(user->downloads).removeRecursively());
 }
 
 QTEST_GUILESS_MAIN(TestDamagedHistory)

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void emptyConversationIsTheHeaderAlone();
     void senders();
     void dropsRepeatedLines();
+    void dropsRepeatedLinesBeyondTheCount();
     void keepsLinesThatDiffer();
     void ordersByDateAcrossChats();
     void secondsAndNanosecondsAreTheSameTime();
@@ -257,6 +258,29 @@ void TestExport::dropsRepeatedLines()
         header + stamp + u"Ann Lee: same\n"_s + stamp + u"Ann Lee: other\n"_s + stamp + u"Ann Lee: Caf\u00E9\n"_s
             + stamp + u"Ann Lee: Zoe\u0301\n"_s);
     QCOMPARE(t.count, 4);
+}
+
+// The listing's count (1 here) only sizes the set of seen lines at first: it grows past it, and a
+// line seen before a growth, in either normalisation, is still recognised after it. Times in
+// nanoseconds sort after every time in seconds, so each repeat comes after all the first lines.
+void TestExport::dropsRepeatedLinesBeyondTheCount()
+{
+    Fixture f;
+    constexpr qint64 distinct = 300;
+    constexpr qint64 nanoseconds = 1000000000;
+    for (qint64 i = 0; i < distinct; ++i) {
+        const QString number = QString::number(i);
+        f.add(f.fromAnn(at + i, u"Caf\u00E9 "_s + number));
+        f.add(f.fromAnn((at + i) * nanoseconds, u"Cafe\u0301 "_s + number));
+        f.add(f.fromAnn((at + i) * nanoseconds + nanoseconds / 2, u"Caf\u00E9 "_s + number));
+    }
+    const Transcript t = f.transcript();
+    QCOMPARE(t.count, distinct);
+    const QStringList lines = QString::fromUtf8(t.text).split(u'\n');
+    QCOMPARE(lines.size(), distinct + 2);  // the header, then a line feed after the last line
+    for (qint64 i = 0; i < distinct; ++i) {
+        QVERIFY2(lines[i + 1].endsWith(u": Caf\u00E9 "_s + QString::number(i)), qPrintable(lines[i + 1]));
+    }
 }
 
 void TestExport::keepsLinesThatDiffer()

@@ -41,7 +41,7 @@ std::shared_ptr<ContactNames> namesOf(QList<AddressBookContact> contacts)
 QList<Conversation> listing(const ContactNames& names)
 {
     const MessagesDB::Opened opened = MessagesDB::open();
-    return opened.db ? opened.db->conversations(names) : QList<Conversation>();
+    return opened.db ? opened.db->conversations(names).conversations : QList<Conversation>();
 }
 
 QList<Conversation> listing()

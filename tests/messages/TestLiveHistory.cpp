@@ -65,7 +65,7 @@ bool loadAndExport(const ContactNames& names)
         || (info.st_mode & 07777) != 0700) {
         return false;
     }
-    const QList<Conversation> conversations = opened.db->conversations(names);
+    const QList<Conversation> conversations = opened.db->conversations(names).conversations;
     return !conversations.isEmpty() && opened.db->exportTranscript(conversations.first(), names, u"Me"_s).count > 0;
 }
 

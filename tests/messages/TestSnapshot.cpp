@@ -1,5 +1,7 @@
+#include "messages/ContactNames.h"
 #include "messages/Messages.h"
 #include "tests/support/SnapshotFolders.h"
+#include "tests/support/Sql.h"
 #include "tests/support/Unprivileged.h"
 #include "tools/HistoryWriter.h"
 
@@ -9,9 +11,17 @@
 #include <QTest>
 #include <QUuid>
 
+#include <QRandomGenerator>
+
+#include <csignal>
+#include <functional>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
+using quillo::ContactNames;
 using quillo::MessagesDB;
 using quillo::MessagesError;
 using quillo::OpenFailure;
@@ -52,6 +62,37 @@ QByteArray fingerprint(const QString& path)
         + QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(info.st_mtim.tv_nsec));
 }
 
+enum class Outcome
+{
+    noAccess,
+    openFailed,
+    opensWithout,  // opens, and lists, without the special file
+};
+
+constexpr int hangBound = 30;  // seconds; far beyond what any open needs
+
+// Runs `check` in a child process and answers its result; a check that has not ended within the
+// bound counts as failed, and its child is killed, so a blocked open cannot hang the test.
+bool withinHangBound(const std::function<bool()>& check)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    for (int tenths = 0; child > 0 && tenths < hangBound * 10; ++tenths) {
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        ::usleep(100000);
+    }
+    if (child > 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    return false;
+}
+
 bool failedWith(const MessagesDB::Opened& opened, MessagesError error)
 {
     return !opened.db && opened.failure && std::holds_alternative<MessagesError>(*opened.failure)
@@ -59,6 +100,8 @@ bool failedWith(const MessagesDB::Opened& opened, MessagesError error)
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Outcome)
 
 class TestSnapshot : public QObject
 {
@@ -76,8 +119,12 @@ private Q_SLOTS:
     void leavesTheLiveFilesAlone();
     void withoutADatabaseThereIsNoAccess();
     void withoutReadPermissionThereIsNoAccess();
-    void unreadableCompanionIsLeftOut();
-    void uncopyableDatabaseFailsToOpen();
+    void unreadableCompanion_data();
+    void unreadableCompanion();
+    void specialFiles_data();
+    void specialFiles();
+    void notADatabaseFailsToOpen_data();
+    void notADatabaseFailsToOpen();
     void uncreatableSnapshotGivesTheSystemError();
 
 private:
@@ -109,19 +156,19 @@ void TestSnapshot::liveDatabaseIsUnderTheHome()
 void TestSnapshot::copiesTheDatabaseAndItsCompanions_data()
 {
     QTest::addColumn<QStringList>("removed");
-    QTest::addColumn<QStringList>("copied");
+    QTest::addColumn<qint64>("messages");
 
-    QTest::newRow("all three") << QStringList() << liveNames;
-    QTest::newRow("without companions") << QStringList { u"chat.db-wal"_s, u"chat.db-shm"_s }
-                                        << QStringList { u"chat.db"_s };
-    QTest::newRow("without the index") << QStringList { u"chat.db-shm"_s }
-                                       << QStringList { u"chat.db"_s, u"chat.db-wal"_s };
+    QTest::newRow("all three") << QStringList() << qint64(2);
+    QTest::newRow("without companions") << QStringList { u"chat.db-wal"_s, u"chat.db-shm"_s } << qint64(1);
+    QTest::newRow("without the index") << QStringList { u"chat.db-shm"_s } << qint64(2);
 }
 
+// A copied write-ahead log is written into the copied database, which then holds every row of
+// the live files; the planner's statistics of the chat table are set aside, the others kept.
 void TestSnapshot::copiesTheDatabaseAndItsCompanions()
 {
     QFETCH(QStringList, removed);
-    QFETCH(QStringList, copied);
+    QFETCH(qint64, messages);
 
     writeHistory();
     for (const QString& name : removed) {
@@ -137,11 +184,22 @@ void TestSnapshot::copiesTheDatabaseAndItsCompanions()
     QCOMPARE(QFileInfo(snapshot.absolutePath()).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
     QStringList present = snapshot.entryList(QDir::Files);
     present.removeAll(u"chat.db-shm"_s);  // a read-only open of a logged database may make its index
-    copied.removeAll(u"chat.db-shm"_s);
-    QCOMPARE(present, copied);
-    for (const QString& name : copied) {
-        QCOMPARE(fingerprint(snapshot.filePath(name)).left(32), fingerprint(messagesFolder().filePath(name)).left(32));
+    // and, once the schema is read, an empty log
+    if (QFileInfo(snapshot.filePath(u"chat.db-wal"_s)).size() == 0) {
+        present.removeAll(u"chat.db-wal"_s);
     }
+    QCOMPARE(present, QStringList { u"chat.db"_s });
+    const QString copy = snapshot.filePath(u"chat.db"_s);
+    const QString live = messagesFolder().filePath(u"chat.db"_s);
+    QCOMPARE(quillo::testing::contents(copy), quillo::testing::contents(live));
+    const char* chatStatistics = "SELECT * FROM sqlite_stat1 WHERE tbl = 'chat'";
+    const char* otherStatistics = "SELECT * FROM sqlite_stat1 WHERE tbl != 'chat' ORDER BY tbl, idx";
+    QVERIFY(!quillo::testing::rows(live, chatStatistics).isEmpty());
+    QCOMPARE(quillo::testing::rows(copy, chatStatistics), QStringList());
+    QCOMPARE(quillo::testing::rows(copy, otherStatistics), quillo::testing::rows(live, otherStatistics));
+    const QList<quillo::Conversation> listed = opened.db->conversations(ContactNames(nullptr)).conversations;
+    QCOMPARE(listed.size(), 1);
+    QCOMPARE(listed.first().count, messages);
 }
 
 void TestSnapshot::snapshotIsPrivate()
@@ -210,29 +268,117 @@ void TestSnapshot::withoutReadPermissionThereIsNoAccess()
     QVERIFY(refused);
 }
 
-void TestSnapshot::unreadableCompanionIsLeftOut()
+void TestSnapshot::unreadableCompanion_data()
 {
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("opens");
+
+    QTest::newRow("write-ahead log fails the open") << u"-wal"_s << false;
+    QTest::newRow("shared-memory index is left out") << u"-shm"_s << true;
+}
+
+void TestSnapshot::unreadableCompanion()
+{
+    QFETCH(QString, suffix);
+    QFETCH(bool, opens);
+
     writeHistory();
     for (const QString& name : liveNames) {
         quillo::testing::giveToUnprivilegedUser(messagesFolder().filePath(name));
     }
-    QVERIFY(QFile::setPermissions(MessagesDB::path() + u"-wal"_s, QFileDevice::WriteOwner));
+    QVERIFY(QFile::setPermissions(MessagesDB::path() + suffix, QFileDevice::WriteOwner));
     const QString privateTemp = QDir::temp().filePath(u"unprivileged"_s);
     QVERIFY(QDir().mkdir(privateTemp));
     quillo::testing::giveToUnprivilegedUser(privateTemp);
-    const bool opened = quillo::testing::asUnprivilegedUser({ MessagesDB::path(), privateTemp + u"/x"_s }, [&] {
+    const bool expected = quillo::testing::asUnprivilegedUser({ MessagesDB::path(), privateTemp + u"/x"_s }, [&] {
         qputenv("TMPDIR", QFile::encodeName(privateTemp));
         const MessagesDB::Opened store = MessagesDB::open();
-        return store.db && !QFileInfo::exists(store.db->snapshotDirectory() + u"/chat.db-wal"_s);
+        if (!opens) {
+            return failedWith(store, MessagesError::openFailed) && QDir(privateTemp).isEmpty();
+        }
+        return store.db && store.db->conversations(ContactNames(nullptr)).conversations.size() == 1;
     });
     QVERIFY(QDir(privateTemp).removeRecursively());
-    QVERIFY(opened);
+    QVERIFY(expected);
 }
 
-void TestSnapshot::uncopyableDatabaseFailsToOpen()
+void TestSnapshot::specialFiles_data()
 {
-    // A folder in place of the file passes the access test but cannot be copied.
-    QVERIFY(messagesFolder().mkpath(u"chat.db"_s));
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Outcome>("outcome");
+
+    QTest::newRow("database a FIFO") << QString() << u"fifo"_s << Outcome::noAccess;
+    QTest::newRow("database a folder") << QString() << u"folder"_s << Outcome::noAccess;
+    QTest::newRow("database a link to /dev/zero") << QString() << u"/dev/zero"_s << Outcome::noAccess;
+    QTest::newRow("database a link to /dev/null") << QString() << u"/dev/null"_s << Outcome::noAccess;
+    QTest::newRow("write-ahead log a FIFO") << u"-wal"_s << u"fifo"_s << Outcome::openFailed;
+    QTest::newRow("write-ahead log a folder") << u"-wal"_s << u"folder"_s << Outcome::openFailed;
+    QTest::newRow("write-ahead log a link to /dev/zero") << u"-wal"_s << u"/dev/zero"_s << Outcome::openFailed;
+    QTest::newRow("shared-memory index a FIFO") << u"-shm"_s << u"fifo"_s << Outcome::opensWithout;
+    QTest::newRow("shared-memory index a folder") << u"-shm"_s << u"folder"_s << Outcome::opensWithout;
+    QTest::newRow("shared-memory index a link to /dev/zero") << u"-shm"_s << u"/dev/zero"_s << Outcome::opensWithout;
+    QTest::newRow("shared-memory index a link to /dev/urandom")
+        << u"-shm"_s << u"/dev/urandom"_s << Outcome::opensWithout;
+}
+
+// Only regular files are read: the access test and the copy neither wait on a FIFO nor read a
+// device without end.
+void TestSnapshot::specialFiles()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, kind);
+    QFETCH(Outcome, outcome);
+
+    writeHistory();
+    const QByteArray live = QFile::encodeName(MessagesDB::path() + suffix);
+    QVERIFY(QFile::remove(MessagesDB::path() + suffix));
+    if (kind == u"fifo"_s) {
+        QCOMPARE(::mkfifo(live.constData(), 0600), 0);
+    } else if (kind == u"folder"_s) {
+        QVERIFY(QDir().mkdir(QFile::decodeName(live)));
+    } else {
+        QVERIFY(QFile::link(kind, QFile::decodeName(live)));
+    }
+    const bool expected = withinHangBound([&] {
+        const MessagesDB::Opened store = MessagesDB::open();
+        switch (outcome) {
+        case Outcome::noAccess:
+            return !MessagesDB::hasAccess() && failedWith(store, MessagesError::noAccess);
+        case Outcome::openFailed:
+            return MessagesDB::hasAccess() && failedWith(store, MessagesError::openFailed);
+        case Outcome::opensWithout:
+            return store.db && QFileInfo(store.db->snapshotDirectory() + u"/chat.db-shm"_s).size() <= 1 << 20
+                && store.db->conversations(ContactNames(nullptr)).conversations.size() == 1;
+        }
+        return false;
+    });
+    QVERIFY(expected);
+}
+
+void TestSnapshot::notADatabaseFailsToOpen_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    QByteArray noise(3 * 4096, Qt::Uninitialized);
+    QRandomGenerator random(5);
+    for (char& byte : noise) {
+        byte = static_cast<char>(random.bounded(256));
+    }
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("random bytes") << noise;
+    QTest::newRow("text") << "Quillo Export \xc2\xb7 iMessage \xc2\xb7 Ann\n"_ba.repeated(100);
+    QTest::newRow("a database header and nothing else") << QByteArray("SQLite format 3\0", 16);
+}
+
+void TestSnapshot::notADatabaseFailsToOpen()
+{
+    QFETCH(QByteArray, bytes);
+
+    QVERIFY(messagesFolder().mkpath(u"."_s));
+    QFile file(MessagesDB::path());
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
     QVERIFY(MessagesDB::hasAccess());
     QVERIFY(failedWith(MessagesDB::open(), MessagesError::openFailed));
 }

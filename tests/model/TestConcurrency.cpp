@@ -184,9 +184,10 @@ Reference referenceOf(const MessagesDB& db)
     ContactNames later(laterBook);
     first.load();
     later.load();
-    Reference reference { titlesByChats(db.conversations(first)), titlesByChats(db.conversations(later)), {} };
+    Reference reference { titlesByChats(db.conversations(first).conversations),
+        titlesByChats(db.conversations(later).conversations), {} };
     const QString me = quillo::senderName(fullName);
-    for (const Conversation& conversation : db.conversations(first)) {
+    for (const Conversation& conversation : db.conversations(first).conversations) {
         const quillo::Transcript transcript = db.exportTranscript(conversation, first, me);
         if (transcript.text == db.exportTranscript(conversation, later, me).text) {
             reference.transcripts.insert(conversation.chatIds, transcript);
@@ -199,6 +200,11 @@ QByteArray contents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString downloads()
+{
+    return QDir::home().filePath(u"Downloads"_s);
 }
 
 QStringList entries(const QString& folder)
@@ -260,15 +266,15 @@ std::shared_ptr<Model> TestConcurrency::makeModel(const QString& downloads)
     return Model::create(m_gatedBook, std::move(user));
 }
 
-// The savers load before the gate is armed, each into a Downloads folder of its own, and select a
-// conversation whose transcript the change of names leaves alone.
+// The savers load before the gate is armed, all into one Downloads folder, and select a
+// conversation whose transcript the change of names leaves alone; several save the same one.
 void TestConcurrency::prepareSavers()
 {
     const QList<QList<qint64>> stable = m_reference.transcripts.keys();
+    QVERIFY(stable.size() < saverModels);
+    QVERIFY(QDir().mkpath(downloads()));
     for (int i = 0; i < saverModels; ++i) {
-        const QString downloads = QDir::home().filePath(u"Downloads/%1"_s.arg(i));
-        QVERIFY(QDir().mkpath(downloads));
-        m_savers.push_back(makeModel(downloads));
+        m_savers.push_back(makeModel(downloads()));
         m_savers.back()->start();
     }
     QVERIFY(QTest::qWaitFor(
@@ -354,23 +360,42 @@ void TestConcurrency::checkLoaders() const
     }
 }
 
-// Every save wrote its whole transcript under its own name, and nothing else, in its own folder.
-// A saver that also asked for contacts ends with whichever of its two tasks ended last.
+// Every save wrote its whole transcript under a name of its own in the shared folder, numbered
+// after the saves of the same title, and nothing else is there. A saver that also asked for
+// contacts ends with whichever of its two tasks ended last.
 void TestConcurrency::checkSavers() const
 {
+    QMap<QString, QList<QByteArray>> byBase;  // the transcripts saved under each base name
+    for (int i = 0; i < saverModels; ++i) {
+        byBase[quillo::transcriptFile::baseName(m_saved[i].title)].append(
+            m_reference.transcripts[m_saved[i].chatIds].text);
+    }
+    QStringList expected;
+    for (auto it = byBase.begin(); it != byBase.end(); ++it) {
+        QList<QByteArray> written;
+        for (qsizetype n = 1; n <= it.value().size(); ++n) {
+            const QString ending = n == 1 ? u".txt"_s : u" (%1).txt"_s.arg(n);
+            expected.append(u"Quillo - "_s + it.key() + ending);
+            written.append(contents(downloads() + u'/' + expected.back()));
+        }
+        std::sort(written.begin(), written.end());
+        QList<QByteArray> saved = it.value();
+        std::sort(saved.begin(), saved.end());
+        QCOMPARE(written, saved);
+    }
+    expected.sort();
+    QStringList present = entries(downloads());
+    present.sort();
+    QCOMPARE(present, expected);
     for (int i = 0; i < saverModels; ++i) {
         const Model& model = *m_savers[size_t(i)];
-        const QString name = u"Quillo - "_s + quillo::transcriptFile::baseName(m_saved[i].title) + u".txt"_s;
-        const QString folder = QDir::home().filePath(u"Downloads/%1"_s.arg(i));
-        QCOMPARE(entries(folder), QStringList { name });
         const quillo::Transcript& transcript = m_reference.transcripts[m_saved[i].chatIds];
-        QCOMPARE(contents(folder + u'/' + name), transcript.text);
         if (i % 2 == 1) {
             checkTitles(model, true);
         }
         if (model.stage().is != Case::list || i % 2 == 0) {
             QCOMPARE(model.stage().is, Case::done);
-            QCOMPARE(model.stage().url.toLocalFile(), folder + u'/' + name);
+            QCOMPARE(contents(model.stage().url.toLocalFile()), transcript.text);
             QCOMPARE(model.stage().count, transcript.count);
         }
         if (QTest::currentTestFailed()) {

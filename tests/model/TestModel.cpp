@@ -8,6 +8,7 @@
 #include "tools/HistoryWriter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -18,6 +19,7 @@ using namespace Qt::StringLiterals;
 using quillo::ContactsAuthorization;
 using quillo::Conversation;
 using quillo::MemoryAddressBook;
+using quillo::MessagesError;
 using quillo::Model;
 using quillo::tools::HistoryWriter;
 using Case = quillo::Model::Stage::Case;
@@ -107,7 +109,12 @@ void TestModel::startsEmpty()
     QVERIFY(model->query().isEmpty());
     QVERIFY(!model->selected());
     QVERIFY(!model->store());
-    QCOMPARE(model->contacts(), ContactsAuthorization::denied);
+    // The address book's status is read on a background task, and comes in with one notification.
+    QCOMPARE(model->contacts(), ContactsAuthorization::notDetermined);
+    const QSignalSpy spy(model.get(), &Model::objectWillChange);
+    QTRY_COMPARE(model->contacts(), ContactsAuthorization::denied);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(model->stage(), Model::Stage { Case::loading });
     QCOMPARE(m_book->reads(), 0);
 }
 
@@ -177,11 +184,15 @@ void TestModel::failedOpenEmptiesTheList()
     QTRY_COMPARE_WITH_TIMEOUT(model->stage().is, Case::list, loadTimeout);
     QVERIFY(!model->conversations().isEmpty());
 
-    // A folder in place of chat.db passes the access test but cannot be copied.
+    // A file that is no database in place of chat.db passes the access test but does not open.
     QVERIFY(messagesFolder().removeRecursively());
-    QVERIFY(messagesFolder().mkpath(u"chat.db"_s));
+    QVERIFY(messagesFolder().mkpath(u"."_s));
+    QFile file(messagesFolder().filePath(u"chat.db"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not a database\n"_ba.repeated(300)) > 0);
+    file.close();
     model->start();
     QTRY_COMPARE_WITH_TIMEOUT(model->stage().is, Case::error, loadTimeout);
+    QCOMPARE(model->stage(), Model::Stage::error(MessagesError::openFailed));
     QVERIFY(model->conversations().isEmpty());
     QVERIFY(!model->store());
 }
@@ -197,10 +208,11 @@ void TestModel::notifiesBeforeEveryWrite()
     QCOMPARE(seen, (QStringList { QString(), u"a"_s, u"a"_s }));
 
     writeHistory();
+    QTRY_COMPARE(model->contacts(), ContactsAuthorization::authorized);
     QSignalSpy spy(model.get(), &Model::objectWillChange);
     model->start();
     QTRY_COMPARE_WITH_TIMEOUT(model->stage().is, Case::list, loadTimeout);
-    QCOMPARE(spy.count(), 3);  // loading, then the list, then the stage
+    QCOMPARE(spy.count(), 4);  // loading, then the address-book status, the list and the stage
 }
 
 void TestModel::stagesCompare()
@@ -208,9 +220,13 @@ void TestModel::stagesCompare()
     const QUrl file = QUrl::fromLocalFile(u"/tmp/a.txt"_s);
     QCOMPARE(Model::Stage::done(file, 3), Model::Stage::done(file, 3));
     QVERIFY(!(Model::Stage::done(file, 3) == Model::Stage::done(file, 4)));
+    QVERIFY(!(Model::Stage::done(file, 3) == Model::Stage::done(file, 3, false)));
     QVERIFY(!(Model::Stage::done(file, 3) == Model::Stage::done(QUrl::fromLocalFile(u"/tmp/b.txt"_s), 3)));
     QCOMPARE(Model::Stage { Case::list }, Model::Stage { Case::list });
     QVERIFY(!(Model::Stage { Case::list } == Model::Stage { Case::saving }));
+    QCOMPARE(Model::Stage::error(MessagesError::damaged), Model::Stage::error(MessagesError::damaged));
+    QVERIFY(!(Model::Stage::error(MessagesError::damaged) == Model::Stage::error(MessagesError::wrongPassword)));
+    QVERIFY(!(Model::Stage::error(MessagesError::noAccess) == Model::Stage::error(std::nullopt)));
 }
 
 void TestModel::filters_data()

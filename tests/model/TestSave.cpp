@@ -9,7 +9,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using quillo::FakeUserSession;
@@ -51,6 +55,7 @@ private Q_SLOTS:
     void withoutDownloadsSavesIntoTheHome();
     void failedWriteIsAnError();
     void contactsAnswerDuringASave();
+    void parallelSavesOfOneNameKeepEveryFile();
 
 private:
     std::shared_ptr<Model> loadedModel();
@@ -187,7 +192,7 @@ void TestSave::failedWriteIsAnError()
     const std::shared_ptr<Model> model = loadedModel();
     QVERIFY(model);
     QVERIFY(saveSelected(*model).isEmpty());
-    QCOMPARE(model->stage().is, Case::error);
+    QCOMPARE(model->stage(), Model::Stage::error(std::nullopt));  // no history failed to open
     QVERIFY(!QFileInfo::exists(m_user->downloads));
 }
 
@@ -205,6 +210,49 @@ void TestSave::contactsAnswerDuringASave()
     QTRY_VERIFY_WITH_TIMEOUT(model->stage().is == Case::list || model->stage().is == Case::done, timeout);
     QTRY_COMPARE_WITH_TIMEOUT(entries(m_user->downloads), QStringList { u"Quillo - A-B- notes-.txt"_s }, timeout);
     QVERIFY(model->store());
+}
+
+// Many models save the same conversation into one folder at the same moment: each save gets a
+// name of its own and every transcript is kept, private to the user.
+void TestSave::parallelSavesOfOneNameKeepEveryFile()
+{
+    constexpr int saves = 24;
+    std::vector<std::shared_ptr<Model>> models;
+    for (int i = 0; i < saves; ++i) {
+        models.push_back(loadedModel());
+        QVERIFY(models.back());
+        models.back()->setSelected(models.back()->conversations().value(0));
+    }
+    for (const std::shared_ptr<Model>& model : models) {
+        model->save();
+    }
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return std::none_of(models.begin(), models.end(), [](auto& m) { return m->stage().is == Case::saving; });
+        },
+        timeout));
+    QStringList expected { u"Quillo - A-B- notes-.txt"_s };
+    for (int n = 2; n <= saves; ++n) {
+        expected.append(u"Quillo - A-B- notes- (%1).txt"_s.arg(n));
+    }
+    QStringList reported;
+    for (const std::shared_ptr<Model>& model : models) {
+        QCOMPARE(model->stage().is, Case::done);
+        reported.append(model->stage().url.fileName());
+    }
+    reported.sort();
+    expected.sort();
+    QCOMPARE(reported, expected);
+    QCOMPARE(entries(m_user->downloads), expected);
+    for (const QString& name : expected) {
+        const QString path = QDir(m_user->downloads).filePath(name);
+        struct stat info
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, 0600u);
+        QVERIFY(contents(path).endsWith(u"Jean: hi\n[08/03/2023, 20:26:42] +33612345678: hello\n"_s));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSave)

@@ -3,11 +3,32 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 namespace transcriptFile = quillo::transcriptFile;
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+}  // namespace
 
 class TestTranscriptFile : public QObject
 {
@@ -17,8 +38,10 @@ private Q_SLOTS:
     void baseNames_data();
     void baseNames();
     void numbersTakenNames();
-    void writesTheBytes();
-    void failedWriteLeavesNothing();
+    void nothingStandingIsReplaced_data();
+    void nothingStandingIsReplaced();
+    void writesTheBytesPrivately();
+    void missingFolderLeavesNothing();
     void unwritableFolderLeavesNothing();
 };
 
@@ -31,7 +54,11 @@ void TestTranscriptFile::baseNames_data()
     QTest::newRow("plain") << u"Ann Lee"_s << u"Ann Lee"_s;
     QTest::newRow("example") << u"A/B: notes?"_s << u"A-B- notes-"_s;
     QTest::newRow("all ten, each its own hyphen") << u"a/b:c\\d?e%f*g|h\"i<j>k///"_s << u"a-b-c-d-e-f-g-h-i-j-k---"_s;
-    QTest::newRow("the rest unchanged") << u" .dots.\tand\nbreaks "_s << u" .dots.\tand\nbreaks "_s;
+    QTest::newRow("the rest unchanged") << u" .dots. and\u00A0spaces\u2028 "_s << u" .dots. and\u00A0spaces\u2028 "_s;
+    QTest::newRow("line feed, tab and escape") << u"a\nb\tc\x1b]0;x\x07"_s << u"a-b-c-]0;x-"_s;
+    QTest::newRow("NUL and the ends of C0") << u"\0a\x01\x1f"_s << u"-a--"_s;
+    QTest::newRow("DEL and C1, each its own hyphen") << u"\x7f\u0080\u0085\u009b\u009f"_s << u"-----"_s;
+    QTest::newRow("just past the controls") << u" ~\u00A0\u00A1"_s << u" ~\u00A0\u00A1"_s;
     QTest::newRow("empty") << QString() << QString();
     QTest::newRow("exactly 60") << QString(60, u'x') << QString(60, u'x');
     QTest::newRow("61 cut to 60") << QString(61, u'x') << QString(60, u'x');
@@ -56,39 +83,83 @@ void TestTranscriptFile::numbersTakenNames()
 {
     QTemporaryDir folder;
     const QDir dir(folder.path());
-    QCOMPARE(transcriptFile::freePath(dir.path(), u"Ann"_s), dir.filePath(u"Quillo - Ann.txt"_s));
-    QVERIFY(transcriptFile::writeAtomically(dir.filePath(u"Quillo - Ann.txt"_s), "1"_ba));
-    QCOMPARE(transcriptFile::freePath(dir.path(), u"Ann"_s), dir.filePath(u"Quillo - Ann (2).txt"_s));
-    QVERIFY(transcriptFile::writeAtomically(dir.filePath(u"Quillo - Ann (2).txt"_s), "2"_ba));
-    QCOMPARE(transcriptFile::freePath(dir.path(), u"Ann"_s), dir.filePath(u"Quillo - Ann (3).txt"_s));
+    QCOMPARE(transcriptFile::write(dir.path(), u"Ann"_s, "1"_ba), dir.filePath(u"Quillo - Ann.txt"_s));
+    QCOMPARE(transcriptFile::write(dir.path(), u"Ann"_s, "2"_ba), dir.filePath(u"Quillo - Ann (2).txt"_s));
     QVERIFY(dir.mkdir(u"Quillo - Ann (3).txt"_s));  // a folder takes a name too
-    QCOMPARE(transcriptFile::freePath(dir.path(), u"Ann"_s), dir.filePath(u"Quillo - Ann (4).txt"_s));
+    QCOMPARE(transcriptFile::write(dir.path(), u"Ann"_s, "4"_ba), dir.filePath(u"Quillo - Ann (4).txt"_s));
     QVERIFY(QFile::remove(dir.filePath(u"Quillo - Ann (2).txt"_s)));
-    QCOMPARE(transcriptFile::freePath(dir.path(), u"Ann"_s), dir.filePath(u"Quillo - Ann (2).txt"_s));
+    QCOMPARE(transcriptFile::write(dir.path(), u"Ann"_s, "2 again"_ba), dir.filePath(u"Quillo - Ann (2).txt"_s));
+    QCOMPARE(contents(dir.filePath(u"Quillo - Ann.txt"_s)), "1"_ba);
+    QCOMPARE(contents(dir.filePath(u"Quillo - Ann (4).txt"_s)), "4"_ba);
 }
 
-void TestTranscriptFile::writesTheBytes()
+void TestTranscriptFile::nothingStandingIsReplaced_data()
+{
+    QTest::addColumn<QString>("standing");
+
+    QTest::newRow("a file") << u"file"_s;
+    QTest::newRow("a folder with something in it") << u"folder"_s;
+    QTest::newRow("a dangling link") << u"dangling link"_s;
+    QTest::newRow("a link to a file elsewhere") << u"link"_s;
+}
+
+// Whatever takes the plain name first stays as it is; the transcript gets the next number.
+void TestTranscriptFile::nothingStandingIsReplaced()
+{
+    QFETCH(QString, standing);
+
+    QTemporaryDir folder;
+    const QDir dir(folder.path());
+    const QString taken = dir.filePath(u"Quillo - Ann.txt"_s);
+    const QString elsewhere = dir.filePath(u"elsewhere"_s);
+    QVERIFY(QDir().mkpath(elsewhere));
+    if (standing == u"file"_s) {
+        QVERIFY(writeFile(taken, "theirs"_ba));
+    } else if (standing == u"folder"_s) {
+        QVERIFY(dir.mkpath(u"Quillo - Ann.txt/inside"_s));
+    } else if (standing == u"dangling link"_s) {
+        QVERIFY(QFile::link(dir.filePath(u"nowhere"_s), taken));
+    } else {
+        QVERIFY(writeFile(elsewhere + u"/theirs"_s, "theirs"_ba));
+        QVERIFY(QFile::link(elsewhere + u"/theirs"_s, taken));
+    }
+    const QFileInfo before(taken);
+
+    QCOMPARE(transcriptFile::write(dir.path(), u"Ann"_s, "ours"_ba), dir.filePath(u"Quillo - Ann (2).txt"_s));
+    QCOMPARE(contents(dir.filePath(u"Quillo - Ann (2).txt"_s)), "ours"_ba);
+    const QFileInfo after(taken);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.isDir(), before.isDir());
+    if (standing == u"file"_s || standing == u"link"_s) {
+        QCOMPARE(contents(taken), "theirs"_ba);
+    }
+    QCOMPARE(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 3);
+}
+
+void TestTranscriptFile::writesTheBytesPrivately()
 {
     QTemporaryDir folder;
-    const QString path = QDir(folder.path()).filePath(u"Quillo - Café.txt"_s);
-    QVERIFY(transcriptFile::writeAtomically(path, u"Quillo Export · iMessage · Café\n😀\n"_s.toUtf8()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), "Quillo Export \xc2\xb7 iMessage \xc2\xb7 Caf\xc3\xa9\n\xf0\x9f\x98\x80\n"_ba);
+    const mode_t previous = ::umask(0);
+    const std::optional<QString> path
+        = transcriptFile::write(folder.path(), u"Café"_s, u"Quillo Export · iMessage · Café\n😀\n"_s.toUtf8());
+    ::umask(previous);
+    QCOMPARE(path, QDir(folder.path()).filePath(u"Quillo - Café.txt"_s));
+    QCOMPARE(contents(*path), "Quillo Export \xc2\xb7 iMessage \xc2\xb7 Caf\xc3\xa9\n\xf0\x9f\x98\x80\n"_ba);
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList { u"Quillo - Café.txt"_s });
+    struct stat info
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(*path).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, 0600u);
 }
 
-void TestTranscriptFile::failedWriteLeavesNothing()
+void TestTranscriptFile::missingFolderLeavesNothing()
 {
     QTemporaryDir folder;
     const QDir dir(folder.path());
-    // A folder with something in it stands where the file should go, so the final rename fails.
-    QVERIFY(dir.mkpath(u"Quillo - Ann.txt/inside"_s));
-    QVERIFY(!transcriptFile::writeAtomically(dir.filePath(u"Quillo - Ann.txt"_s), "text"_ba));
-    QCOMPARE(
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList { u"Quillo - Ann.txt"_s });
-    QVERIFY(!transcriptFile::writeAtomically(dir.filePath(u"missing/Quillo - Ann.txt"_s), "text"_ba));
+    QCOMPARE(transcriptFile::write(dir.filePath(u"missing"_s), u"Ann"_s, "text"_ba), std::nullopt);
+    QVERIFY(dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
 }
 
 void TestTranscriptFile::unwritableFolderLeavesNothing()
@@ -98,8 +169,8 @@ void TestTranscriptFile::unwritableFolderLeavesNothing()
     QVERIFY(QDir().mkdir(readOnly));
     quillo::testing::giveToUnprivilegedUser(readOnly);
     QVERIFY(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const bool refused = quillo::testing::asUnprivilegedUser({ readOnly + u"/x"_s },
-        [&] { return !transcriptFile::writeAtomically(QDir(readOnly).filePath(u"Quillo - Ann.txt"_s), "text"_ba); });
+    const bool refused = quillo::testing::asUnprivilegedUser(
+        { readOnly + u"/x"_s }, [&] { return !transcriptFile::write(readOnly, u"Ann"_s, "text"_ba).has_value(); });
     QVERIFY(refused);
     QVERIFY(QDir(readOnly).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include "messages/ContactNames.h"
@@ -113,6 +114,83 @@ QString addCards()
     return failure;
 }
 
+// A contact of its own in an address book of its own, enabled or not.
+struct OtherBook
+{
+    const char* uid;
+    bool enabled;
+    const char* vcard;
+    AddressBookContact expected;
+};
+
+// Their ids sort before the built-in book's ("system-address-book"), yet it comes first.
+const QList<OtherBook>& otherBooks()
+{
+    static const QList<OtherBook> all {
+        { "quillo-b-second", true, "BEGIN:VCARD\nVERSION:3.0\nN:Second;Sol;;;\nTEL:+33 6 10 20 30 40\nEND:VCARD",
+            { .givenName = u"Sol"_s, .familyName = u"Second"_s, .phoneNumbers = { u"+33 6 10 20 30 40"_s } } },
+        { "quillo-a-first", true, "BEGIN:VCARD\nVERSION:3.0\nN:First;Fay;;;\nTEL:+33 6 11 21 31 41\nEND:VCARD",
+            { .givenName = u"Fay"_s, .familyName = u"First"_s, .phoneNumbers = { u"+33 6 11 21 31 41"_s } } },
+        { "quillo-c-disabled", false, "BEGIN:VCARD\nVERSION:3.0\nN:Abled;Dis;;;\nTEL:+33 6 50 60 70 80\nEND:VCARD",
+            { .givenName = u"Dis"_s, .familyName = u"Abled"_s, .phoneNumbers = { u"+33 6 50 60 70 80"_s } } },
+    };
+    return all;
+}
+
+// Writes the key file of a book of the local backend, for the registry service to find when it
+// starts: a registry that is told of a source added while it lives loses a few bytes to GIO.
+bool writeSourceFile(const OtherBook& book)
+{
+    const QDir sources(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(u"evolution/sources"_s));
+    QFile file(sources.filePath(QString::fromLatin1(book.uid) + u".source"_s));
+    return sources.mkpath(u"."_s) && file.open(QIODevice::WriteOnly)
+        && file.write("[Data Source]\nDisplayName=" + QByteArray(book.uid)
+               + "\nEnabled=true\nParent=local-stub\n\n[Address Book]\nBackendName=local\n")
+        > 0;
+}
+
+// Adds the book's card, then disables the book when it is to be disabled; answers why it could
+// not, or nothing.
+QString fillOtherBook(ESourceRegistry* registry, const OtherBook& book)
+{
+    GError* error = nullptr;
+    ESource* source = e_source_registry_ref_source(registry, book.uid);
+    EClient* client = source == nullptr ? nullptr : e_book_client_connect_sync(source, G_MAXUINT32, nullptr, &error);
+    EContact* contact = e_contact_new_from_vcard(book.vcard);
+    if (client != nullptr
+        && e_book_client_add_contact_sync(
+            E_BOOK_CLIENT(client), contact, E_BOOK_OPERATION_FLAG_NONE, nullptr, nullptr, &error)
+        && !book.enabled) {
+        e_source_set_enabled(source, FALSE);
+        e_source_write_sync(source, nullptr, &error);
+    }
+    const QString failure = error != nullptr ? QString::fromUtf8(error->message)
+        : source == nullptr                  ? u"no book %1"_s.arg(QString::fromLatin1(book.uid))
+                                             : QString();
+    g_clear_error(&error);
+    g_object_unref(contact);
+    g_clear_object(&client);
+    g_clear_object(&source);
+    return failure;
+}
+
+QString addOtherBooks()
+{
+    GError* error = nullptr;
+    ESourceRegistry* registry = e_source_registry_new_sync(nullptr, &error);
+    if (registry == nullptr) {
+        const QString failure = QString::fromUtf8(error->message);
+        g_clear_error(&error);
+        return failure;
+    }
+    QString failure;
+    for (const OtherBook& book : otherBooks()) {
+        failure = failure.isEmpty() ? fillOtherBook(registry, book) : failure;
+    }
+    g_object_unref(registry);
+    return failure;
+}
+
 // The transcript's lines, each without the time stamp that opens it.
 QStringList withoutStamps(const QString& transcript)
 {
@@ -178,6 +256,7 @@ private Q_SLOTS:
     void serviceIsAuthorized();
     void deliversEveryField_data();
     void deliversEveryField();
+    void readsEveryEnabledBookInOrder();
     void timedOutReadDeliversNothing();
     void listsAndExportsWithNames();
 
@@ -188,10 +267,15 @@ private:
 void TestEds::initTestCase()
 {
     g_log_set_writer_func(recordWarnings, nullptr, nullptr);
+    for (const OtherBook& book : otherBooks()) {
+        QVERIFY(writeSourceFile(book));
+    }
     const QString failure = addCards();
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QString other = addOtherBooks();
+    QVERIFY2(other.isEmpty(), qPrintable(other));
     EdsAddressBook().readContacts([this](const AddressBookContact& contact) { m_delivered.append(contact); });
-    QCOMPARE(m_delivered.size(), cards().size());
+    QCOMPARE(m_delivered.size(), cards().size() + 2);
 }
 
 void TestEds::cleanup()
@@ -239,6 +323,20 @@ void TestEds::deliversEveryField()
 
 // No read of the service ends in no time, so this one always runs out; its thread, left to end on
 // its own while the next test runs, warns nothing.
+// The built-in book first, whatever its id, then the other enabled books in byte order of theirs.
+void TestEds::readsEveryEnabledBookInOrder()
+{
+    for (const Card& card : cards()) {
+        QVERIFY2(position(m_delivered, card.expected) < cards().size(), card.row);
+    }
+    const AddressBookContact& first = otherBooks()[1].expected;
+    const AddressBookContact& second = otherBooks()[0].expected;
+    QCOMPARE(position(m_delivered, first), cards().size());
+    QCOMPARE(position(m_delivered, second), cards().size() + 1);
+    QCOMPARE(m_delivered[cards().size()].givenName, first.givenName);
+    QCOMPARE(position(m_delivered, otherBooks()[2].expected), -1);
+}
+
 void TestEds::timedOutReadDeliversNothing()
 {
     int delivered = 0;
@@ -257,7 +355,7 @@ void TestEds::listsAndExportsWithNames()
 
     const std::shared_ptr<Model> model
         = Model::create(quillo::systemAddressBook(), std::make_shared<quillo::FakeUserSession>());
-    QCOMPARE(model->contacts(), ContactsAuthorization::authorized);
+    QTRY_COMPARE_WITH_TIMEOUT(model->contacts(), ContactsAuthorization::authorized, loadTimeoutMs);
     model->start();
     QTRY_COMPARE_WITH_TIMEOUT(model->stage().is, Case::list, loadTimeoutMs);
     QCOMPARE(titles(model->conversations()),

@@ -70,11 +70,12 @@ void TestUnresponsive::initTestCase()
     QCOMPARE(EdsAddressBook().status(), ContactsAuthorization::authorized);
 }
 
+// The reader that waits for the stand-in ends once it is gone, so the exit need not wait it out.
 void TestUnresponsive::cleanupTestCase()
 {
-    quillo::finishBackgroundWork();
     m_service.kill();
     QVERIFY(m_service.waitForFinished(serviceStartMs));
+    quillo::finishBackgroundWork();
 }
 
 void TestUnresponsive::loadListsHandlesWithinTheTimeout()

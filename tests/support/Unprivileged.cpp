@@ -14,17 +14,32 @@ namespace {
 
 constexpr uid_t nobody = 65534;
 
-void makeTraversable(const QString& path)
+// The tree that tests/run-isolated made for this test in the temporary folder, holding its home
+// and its own temporary folder: the one tree whose modes a test may change.
+QString privateTree()
 {
-    for (QString folder = QFileInfo(path).absolutePath(); folder.size() > 1; folder = QFileInfo(folder).path()) {
+    const QString home = QFile::decodeName(qgetenv("QUILLO_PRIVATE_HOME"));
+    return home.isEmpty() ? QString() : QFileInfo(QFileInfo(home).absolutePath()).canonicalFilePath();
+}
+
+// Makes the folders above `path`, up to and including the private tree, traversable by others;
+// false, changing nothing, when `path` lies outside that tree.
+bool makeTraversable(const QString& path, const QString& tree)
+{
+    const QString folder = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    if (tree.isEmpty() || (folder != tree && !folder.startsWith(tree + u'/'))) {
+        return false;
+    }
+    for (QString at = folder; at.size() >= tree.size(); at = QFileInfo(at).path()) {
         struct stat info
         {
         };
-        const QByteArray name = QFile::encodeName(folder);
+        const QByteArray name = QFile::encodeName(at);
         if (::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
             ::chmod(name.constData(), (info.st_mode & 07777) | S_IXOTH);
         }
     }
+    return true;
 }
 
 }  // namespace
@@ -34,8 +49,11 @@ bool asUnprivilegedUser(const QStringList& reach, const std::function<bool()>& c
     if (::geteuid() != 0) {
         return check();
     }
+    const QString tree = privateTree();
     for (const QString& path : reach) {
-        makeTraversable(path);
+        if (!makeTraversable(path, tree)) {
+            return false;
+        }
     }
     const pid_t child = ::fork();
     if (child == 0) {

@@ -1,3 +1,4 @@
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -10,6 +11,8 @@ class TestSampleCommand : public QObject
 private Q_SLOTS:
     void exitsWithTheRightCode_data();
     void exitsWithTheRightCode();
+    void writesBackups_data();
+    void writesBackups();
 };
 
 void TestSampleCommand::exitsWithTheRightCode_data()
@@ -18,28 +21,36 @@ void TestSampleCommand::exitsWithTheRightCode_data()
     QTest::addColumn<bool>("databaseBefore");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<bool>("written");
+    QTest::addColumn<int>("macBooks");  // the Mac's Contacts databases written beside the history
 
     const QString home = QStringLiteral("HOME");
     QTest::newRow("writes a history") << QStringList { QStringLiteral("--home"), home, QStringLiteral("--messages"),
         QStringLiteral("60"), QStringLiteral("--seed"), QStringLiteral("3") }
-                                      << false << 0 << true;
-    QTest::newRow("keeps an existing database") << QStringList { QStringLiteral("--home"), home } << true << 1 << false;
-    QTest::newRow("help") << QStringList { QStringLiteral("--help") } << false << 0 << false;
+                                      << false << 0 << true << 0;
+    QTest::newRow("keeps an existing database")
+        << QStringList { QStringLiteral("--home"), home } << true << 1 << false << 0;
+    QTest::newRow("help") << QStringList { QStringLiteral("--help") } << false << 0 << false << 0;
     QTest::newRow("no home") << QStringList { QStringLiteral("--messages"), QStringLiteral("60") } << false << 2
-                             << false;
+                             << false << 0;
     QTest::newRow("count not a number") << QStringList { QStringLiteral("--home"), home, QStringLiteral("--messages"),
         QStringLiteral("many") } << false
-                                        << 2 << false;
+                                        << 2 << false << 0;
     QTest::newRow("no messages") << QStringList { QStringLiteral("--home"), home, QStringLiteral("--messages"),
         QStringLiteral("0") } << false
-                                 << 2 << false;
+                                 << 2 << false << 0;
     QTest::newRow("negative seed") << QStringList { QStringLiteral("--home"), home, QStringLiteral("--seed"),
         QStringLiteral("-4") } << false
-                                   << 2 << false;
+                                   << 2 << false << 0;
     QTest::newRow("unknown option") << QStringList { QStringLiteral("--home"), home, QStringLiteral("--colour") }
-                                    << false << 2 << false;
+                                    << false << 2 << false << 0;
+    QTest::newRow("with the Mac's address books") << QStringList { QStringLiteral("--home"), home,
+        QStringLiteral("--messages"), QStringLiteral("60"), QStringLiteral("--mac-address-book"), QStringLiteral("20") }
+                                                  << false << 0 << true << 3;
+    QTest::newRow("people not a number") << QStringList { QStringLiteral("--home"), home,
+        QStringLiteral("--mac-address-book"), QStringLiteral("some") }
+                                         << false << 2 << false << 0;
     QTest::newRow("stray argument") << QStringList { QStringLiteral("--home"), home, QStringLiteral("extra") } << false
-                                    << 2 << false;
+                                    << 2 << false << 0;
 }
 
 void TestSampleCommand::exitsWithTheRightCode()
@@ -48,6 +59,7 @@ void TestSampleCommand::exitsWithTheRightCode()
     QFETCH(bool, databaseBefore);
     QFETCH(int, exitCode);
     QFETCH(bool, written);
+    QFETCH(int, macBooks);
     QTemporaryDir home;
     QVERIFY(home.isValid());
     arguments.replaceInStrings(QStringLiteral("HOME"), home.path());
@@ -68,10 +80,60 @@ void TestSampleCommand::exitsWithTheRightCode()
         QVERIFY(!command.readAllStandardError().isEmpty());
     }
     QCOMPARE(QFile::exists(database + QStringLiteral("-wal")), written);
+    QDirIterator books(home.filePath(QStringLiteral("Library/Application Support/AddressBook")),
+        { QStringLiteral("AddressBook-v22.abcddb") }, QDir::Files, QDirIterator::Subdirectories);
+    int found = 0;
+    for (; books.hasNext(); books.next()) {
+        ++found;
+    }
+    QCOMPARE(found, macBooks);
     if (databaseBefore) {
         QFile file(database);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("keep me"));
+    }
+}
+
+void TestSampleCommand::writesBackups_data()
+{
+    QTest::addColumn<QStringList>("arguments");  // "DIR" stands for a folder in a fresh directory
+    QTest::addColumn<int>("exitCode");
+    const QString dir = QStringLiteral("DIR");
+    QTest::newRow("a plain backup") << QStringList { QStringLiteral("--backup"), dir, QStringLiteral("--messages"),
+        QStringLiteral("60") } << 0;
+    QTest::newRow("an encrypted backup") << QStringList { QStringLiteral("--backup"), dir, QStringLiteral("--password"),
+        QStringLiteral("p"), QStringLiteral("--iterations"), QStringLiteral("100"), QStringLiteral("--messages"),
+        QStringLiteral("60") } << 0;
+    QTest::newRow("home and backup at once")
+        << QStringList { QStringLiteral("--backup"), dir, QStringLiteral("--home"), dir } << 2;
+    QTest::newRow("a password without a backup")
+        << QStringList { QStringLiteral("--home"), dir, QStringLiteral("--password"), QStringLiteral("p") } << 2;
+    QTest::newRow("no iterations") << QStringList { QStringLiteral("--backup"), dir, QStringLiteral("--password"),
+        QStringLiteral("p"), QStringLiteral("--iterations"), QStringLiteral("0") }
+                                   << 2;
+}
+
+void TestSampleCommand::writesBackups()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString folder = scratch.filePath(QStringLiteral("backup"));
+    arguments.replaceInStrings(QStringLiteral("DIR"), folder);
+    QProcess command;
+    command.start(QStringLiteral(QUILLO_SAMPLE_HISTORY), arguments);
+    QVERIFY(command.waitForFinished(120'000));
+    QCOMPARE(command.exitCode(), exitCode);
+    const QStringList written = QDir(folder).entryList(QDir::Files);
+    if (exitCode == 0) {
+        QCOMPARE(written,
+            QStringList({ QStringLiteral("Info.plist"), QStringLiteral("Manifest.db"), QStringLiteral("Manifest.plist"),
+                QStringLiteral("Status.plist") }));
+        QVERIFY(QFile::exists(folder + QStringLiteral("/3d/3d0d7e5fb2ce288813306e4d4636395e047a3d28")));
+    } else {
+        QVERIFY(written.isEmpty());
+        QVERIFY(!command.readAllStandardError().isEmpty());
     }
 }
 

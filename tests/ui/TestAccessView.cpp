@@ -1,9 +1,18 @@
+#include <algorithm>
 #include <memory>
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include "l10n/L10n.h"
@@ -13,6 +22,7 @@
 #include "platform/fake/FakeWorkspace.h"
 #include "platform/fake/MemoryAddressBook.h"
 #include "tests/support/Child.h"
+#include "tests/support/SampleBackups.h"
 #include "tools/HistoryWriter.h"
 #include "ui/AccessView.h"
 #include "ui/BigButton.h"
@@ -46,6 +56,24 @@ void writeHistory()
 
 using quillo::testing::child;
 
+QString backupsFolder()
+{
+    return QDir::home().filePath(u"Library/Application Support/MobileSync/Backup"_s);
+}
+
+bool drawsSomething(const QIcon& icon)
+{
+    const QImage image = icon.pixmap(16).toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 class TestAccessView : public QObject
@@ -59,12 +87,19 @@ private Q_SLOTS:
     void showsTheTexts();
     void stepsAreNumberedInOrder();
     void sizes();
-    void openShowsTheMessagesFolder_data();
-    void openShowsTheMessagesFolder();
+    void openShowsTheLibraryFolder_data();
+    void openShowsTheLibraryFolder();
     void retryWithoutAccessStays();
     void retryWithAccessMovesOn();
     void explanationIsNeverCut();
     void tabReachesEveryButton();
+    void listsTheBackupsFound();
+    void rowOpensItsBackup_data();
+    void rowOpensItsBackup();
+    void failedBackupSaysWhy();
+    void chooserGoesBackToTheOpenHistory();
+    void chosenFolderOpensOrSaysWhy_data();
+    void chosenFolderOpensOrSaysWhy();
 
 private:
     std::shared_ptr<Model> m_model;
@@ -79,6 +114,7 @@ void TestAccessView::initTestCase()
 void TestAccessView::init()
 {
     QVERIFY(QDir(QDir::home().filePath(u"Library"_s)).removeRecursively());
+    QVERIFY(QDir(QDir::home().filePath(u"phone"_s)).removeRecursively());
     m_workspace.requests.clear();
     m_model = Model::create(std::make_shared<quillo::MemoryAddressBook>(), std::make_shared<quillo::FakeUserSession>());
     m_model->setStage({ Case::access });
@@ -93,14 +129,21 @@ void TestAccessView::cleanup()
 void TestAccessView::showsTheTexts()
 {
     AccessView view(*m_model, m_workspace);
-    QCOMPARE(child<QLabel>(view, u"accessTitle"_s)->text(), u"Let Quillo Export read Messages"_s);
+    QCOMPARE(child<QLabel>(view, u"accessTitle"_s)->text(), u"Bring your messages here"_s);
     QCOMPARE(child<QLabel>(view, u"accessBody"_s)->text(), L::t(u"access.body"_s));
-    QCOMPARE(child<BigButton>(view, u"openButton"_s)->text(), L::t(u"access.open"_s));
-    QVERIFY(child<BigButton>(view, u"openButton"_s)->isPrimary());
-    QCOMPARE(child<BigButton>(view, u"retryButton"_s)->text(), u"I’ve allowed it, try again"_s);
+    QCOMPARE(child<QPushButton>(view, u"openButton"_s)->text(), L::t(u"access.open"_s));
+    QCOMPARE(child<BigButton>(view, u"chooseButton"_s)->text(), u"Choose a backup…"_s);
+    QVERIFY(child<BigButton>(view, u"chooseButton"_s)->isPrimary());
+    QCOMPARE(child<BigButton>(view, u"retryButton"_s)->text(), u"Check again"_s);
     QVERIFY(!child<BigButton>(view, u"retryButton"_s)->isPrimary());
     QCOMPARE(child<QLabel>(view, u"relaunchHint"_s)->text(), L::t(u"access.relaunch"_s));
     QCOMPARE(child<BigButton>(view, u"retryButton"_s)->accessibleName(), L::t(u"access.retry"_s));
+    // The backup command stands under the second step, whole and selectable for copying.
+    auto* command = child<QLabel>(view, u"backupCommand"_s);
+    QCOMPARE(command->text(), L::t(u"access.command"_s));
+    QVERIFY(command->text().startsWith(u"mkdir -p ~/Library/Application\\ Support/MobileSync/Backup && "_s));
+    QVERIFY(command->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
+    QCOMPARE(command->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
 }
 
 void TestAccessView::stepsAreNumberedInOrder()
@@ -126,7 +169,7 @@ void TestAccessView::stepsAreNumberedInOrder()
 void TestAccessView::sizes()
 {
     AccessView view(*m_model, m_workspace);
-    view.resize(560, 560);
+    view.resize(560, 600);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     auto* badge = child<QLabel>(view, u"stepBadge1"_s);
@@ -141,34 +184,38 @@ void TestAccessView::sizes()
     auto* text = child<QLabel>(view, u"stepText1"_s);
     QCOMPARE(text->mapTo(&view, QPoint(0, 0)).x() - badge->mapTo(&view, QPoint(22, 0)).x(), 10);
     QCOMPARE(child<QLabel>(view, u"accessIcon"_s)->pos(), QPoint(26, 26));
-    auto* open = child<BigButton>(view, u"openButton"_s);
+    auto* choose = child<BigButton>(view, u"chooseButton"_s);
     auto* retry = child<BigButton>(view, u"retryButton"_s);
-    QCOMPARE(open->width(), 560 - 2 * 26);
-    QCOMPARE(retry->y() - open->geometry().bottom() - 1, 18);
+    QCOMPARE(choose->width(), 560 - 2 * 26);
+    QCOMPARE(retry->y() - choose->geometry().bottom() - 1, 18);
     auto* hint = child<QLabel>(view, u"relaunchHint"_s);
-    QCOMPARE(hint->geometry().bottom() + 1, 560 - 26);
+    QCOMPARE(hint->geometry().bottom() + 1, 600 - 26);
 }
 
-void TestAccessView::openShowsTheMessagesFolder_data()
+void TestAccessView::openShowsTheLibraryFolder_data()
 {
-    QTest::addColumn<bool>("folderExists");
-    QTest::newRow("history folder present") << true;
-    QTest::newRow("history folder missing") << false;
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<QString>("request");
+    const QString home = QDir::homePath();
+    const QString library = QDir::home().filePath(u"Library"_s);
+    QTest::newRow("history folder present") << messagesFolder() << u"show "_s + library;
+    QTest::newRow("library without history") << library << u"show "_s + library;
+    QTest::newRow("no library") << QString() << u"open "_s + QUrl::fromLocalFile(home).toString();
 }
 
-void TestAccessView::openShowsTheMessagesFolder()
+void TestAccessView::openShowsTheLibraryFolder()
 {
-    QFETCH(bool, folderExists);
-    if (folderExists) {
-        QVERIFY(QDir().mkpath(messagesFolder()));
+    QFETCH(QString, made);
+    QFETCH(QString, request);
+    if (!made.isEmpty()) {
+        QVERIFY(QDir().mkpath(made));
     }
     AccessView view(*m_model, m_workspace);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     const QSignalSpy changes(m_model.get(), &Model::objectWillChange);
-    QTest::mouseClick(child<BigButton>(view, u"openButton"_s), Qt::LeftButton);
-    const QString folder = folderExists ? messagesFolder() : QDir::homePath();
-    QCOMPARE(m_workspace.requests, QStringList { u"open "_s + QUrl::fromLocalFile(folder).toString() });
+    QTest::mouseClick(child<QPushButton>(view, u"openButton"_s), Qt::LeftButton);
+    QCOMPARE(m_workspace.requests, QStringList { request });
     QCOMPARE(changes.count(), 0);
     QCOMPARE(m_model->stage().is, Case::access);
 }
@@ -220,13 +267,149 @@ void TestAccessView::tabReachesEveryButton()
     view.show();
     QVERIFY(QTest::qWaitForWindowActive(&view));
     QSet<QString> reached;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 6; ++i) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view, Qt::Key_Tab);
         if (QWidget* focused = QApplication::focusWidget()) {
             reached.insert(focused->objectName());
         }
     }
-    QCOMPARE(reached, (QSet<QString> { u"openButton"_s, u"retryButton"_s }));
+    QCOMPARE(reached, (QSet<QString> { u"openButton"_s, u"chooseButton"_s, u"retryButton"_s }));
+}
+
+void TestAccessView::listsTheBackupsFound()
+{
+    quillo::testing::writeFoundBackups();
+    AccessView view(*m_model, m_workspace);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto* rows = child<QListWidget>(view, u"backupList"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(rows->count(), 2, loadTimeout);
+    QVERIFY(rows->isVisible());
+    QCOMPARE(child<QLabel>(view, u"backupsTitle"_s)->text(), L::t(u"access.backups"_s));
+    int locked = 0;
+    for (int row = 0; row < rows->count(); ++row) {
+        const QListWidgetItem* item = rows->item(row);
+        QVERIFY2(item->text().startsWith(u"Quillo’s iPhone · "_s), qPrintable(item->text()));
+        const bool encrypted = item->data(Qt::UserRole).toString().endsWith(u"/locked"_s);
+        QCOMPARE(drawsSomething(item->icon()), encrypted);  // the lock; a blank of its size otherwise
+        QVERIFY(!item->icon().isNull());
+        QCOMPARE(item->data(Qt::AccessibleTextRole).toString().endsWith(u", Encrypted"_s), encrypted);
+        locked += encrypted ? 1 : 0;
+    }
+    QCOMPARE(locked, 1);
+    // The command that makes a backup stays, also once backups are found.
+    QVERIFY(child<QLabel>(view, u"backupCommand"_s)->isVisible());
+}
+
+void TestAccessView::rowOpensItsBackup_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<Model::Stage>("stage");
+    QTest::newRow("plain") << u"/plain"_s << Model::Stage { Case::list };
+    QTest::newRow("encrypted") << u"/locked"_s << Model::Stage::password(quillo::MessagesError::needsPassword);
+}
+
+void TestAccessView::rowOpensItsBackup()
+{
+    QFETCH(QString, folder);
+    QFETCH(Model::Stage, stage);
+    quillo::testing::writeFoundBackups();
+    writeHistory();  // a poll that ran on would load it
+    AccessView view(*m_model, m_workspace);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto* rows = child<QListWidget>(view, u"backupList"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(rows->count(), 3, loadTimeout);
+    QCOMPARE(rows->item(0)->text(), L::t(u"access.live"_s));
+    const QList<QListWidgetItem*> found = rows->findItems(u"iPhone"_s, Qt::MatchContains);
+    const auto item = std::find_if(found.cbegin(), found.cend(),
+        [&](const QListWidgetItem* each) { return each->data(Qt::UserRole).toString().endsWith(folder); });
+    QVERIFY(item != found.cend());
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(*item).center());
+    QVERIFY(m_model->readsBackup());
+    QTRY_COMPARE_WITH_TIMEOUT(m_model->stage(), stage, loadTimeout);
+    if (stage.is == Case::list) {
+        QCOMPARE(m_model->conversations().size(), 1);
+        QCOMPARE(m_model->openBackup()->deviceName, u"Quillo’s iPhone"_s);
+    }
+}
+
+void TestAccessView::failedBackupSaysWhy()
+{
+    m_model->readBackup(QDir::home().filePath(u"nothing here"_s));
+    m_model->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_model->stage(), Model::Stage::error(quillo::MessagesError::notABackup), loadTimeout);
+    AccessView view(*m_model, m_workspace);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto* failure = child<QLabel>(view, u"failureMessage"_s);
+    QVERIFY(failure->isVisible());
+    QCOMPARE(failure->text(), L::t(u"error.notabackup"_s));
+    // Checking again looks at the live folder, and no longer at the backup.
+    writeHistory();
+    QTest::mouseClick(child<BigButton>(view, u"retryButton"_s), Qt::LeftButton);
+    QVERIFY(!m_model->readsBackup());
+    QTRY_COMPARE_WITH_TIMEOUT(m_model->stage().is, Case::list, loadTimeout);
+}
+
+void TestAccessView::chooserGoesBackToTheOpenHistory()
+{
+    writeHistory();
+    m_model->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_model->stage().is, Case::list, loadTimeout);
+    m_model->setQuery(u"x"_s);
+    m_model->choose();
+    AccessView view(*m_model, m_workspace);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(view.findChild<BigButton*>(u"retryButton"_s) == nullptr);
+    QTest::mouseClick(child<BigButton>(view, u"backButton"_s), Qt::LeftButton);
+    QCOMPARE(m_model->stage(), Model::Stage { Case::list });
+    QCOMPARE(m_model->query(), u"x"_s);
+    QCOMPARE(m_model->conversations().size(), 1);
+}
+
+void TestAccessView::chosenFolderOpensOrSaysWhy_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<Model::Stage>("stage");
+    // The folder holding a backup, as idevicebackup2 is given it, and one with none.
+    QTest::newRow("backup") << backupsFolder() << Model::Stage { Case::list };
+    QTest::newRow("no backup") << QDir::home().filePath(u"phone"_s)
+                               << Model::Stage::error(quillo::MessagesError::notABackup);
+}
+
+void TestAccessView::chosenFolderOpensOrSaysWhy()
+{
+    QFETCH(QString, folder);
+    QFETCH(Model::Stage, stage);
+    quillo::testing::writeFoundBackups();
+    QVERIFY(QDir(backupsFolder() + u"/locked"_s).removeRecursively());  // one backup in the folder
+    AccessView view(*m_model, m_workspace);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    // The folder chooser is modal: it is answered once it is up.
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, &view, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            answer.stop();
+            QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
+            dialog->setDirectory(folder);  // with nothing selected in it, the folder itself is chosen
+            static_cast<QDialog*>(dialog)->accept();  // QFileDialog takes the chosen folder in its own accept()
+        }
+    });
+    answer.start(50);
+    QTest::mouseClick(child<BigButton>(view, u"chooseButton"_s), Qt::LeftButton);
+    QVERIFY(m_model->readsBackup());
+    QTRY_COMPARE_WITH_TIMEOUT(m_model->stage(), stage, loadTimeout);
+    auto* failure = child<QLabel>(view, u"failureMessage"_s);
+    if (stage.is == Case::error) {
+        QTRY_VERIFY(failure->isVisible());
+        QCOMPARE(failure->text(), L::t(u"error.notabackup"_s));
+    } else {
+        QCOMPARE(m_model->openBackup()->path, backupsFolder() + u"/plain"_s);
+        QVERIFY(!failure->isVisible());
+    }
 }
 
 QTEST_MAIN(TestAccessView)

@@ -18,13 +18,36 @@ namespace {
 constexpr int hostWidth = 400;
 constexpr int hostPadding = 26;
 
-QPalette darkPalette()
+QPalette darkPalette(QColor window = QColor(0x1E, 0x1E, 0x1E), QColor text = QColor(0xF2, 0xF2, 0xF2))
 {
     QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x1E));
-    palette.setColor(QPalette::WindowText, QColor(0xF2, 0xF2, 0xF2));
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
     palette.setColor(QPalette::Highlight, QColor(0x2F, 0x6F, 0xD0));
     return palette;
+}
+
+QPalette lightPalette(QColor window, QColor text)
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    return palette;
+}
+
+// The pixel of `area` that stands out most from `background`.
+QColor strongest(const QImage& image, const QRect& area, const QColor& background)
+{
+    QColor found = background;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (ui::contrast(pixel, background) > ui::contrast(found, background)) {
+                found = pixel;
+            }
+        }
+    }
+    return found;
 }
 
 // `over` covered by `colour` at its alpha.
@@ -90,6 +113,8 @@ class TestBigButton : public QObject
 private Q_SLOTS:
     void looks_data();
     void looks();
+    void lightLookIsReadable_data();
+    void lightLookIsReadable();
     void spansTheColumn_data();
     void spansTheColumn();
     void sizes();
@@ -123,9 +148,34 @@ void TestBigButton::looks()
     const QColor fill = primary ? ui::blue() : blend(window, ui::withOpacity(text, 0.06));
     QVERIFY2(near(shot.pixelColor(host.inFill()), fill, 2),
         qPrintable(shot.pixelColor(host.inFill()).name() + u" is not "_s + fill.name()));
-    const QColor label = primary ? QColor(Qt::white) : ui::ink();
+    // A dark window draws the light look in its own text colour; a light one in ink.
+    const QColor label = primary ? QColor(Qt::white) : ui::isDark(palette) ? text : ui::ink();
     QVERIFY(contains(shot, host.button->geometry(), label, 12));
     QVERIFY(!contains(shot, host.button->geometry().adjusted(0, 0, -host.button->width() / 2 - 30, 0), label, 12));
+}
+
+void TestBigButton::lightLookIsReadable_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("default") << QPalette();
+    QTest::newRow("white window") << lightPalette(Qt::white, Qt::black);
+    QTest::newRow("grey window, dark grey text") << lightPalette(QColor(0xD6, 0xD6, 0xD6), QColor(0x30, 0x30, 0x30));
+    QTest::newRow("near-black window") << darkPalette();
+    QTest::newRow("dark grey window, grey text") << darkPalette(QColor(0x35, 0x35, 0x35), QColor(0xC8, 0xC8, 0xC8));
+    QTest::newRow("black window, white text") << darkPalette(Qt::black, Qt::white);
+    QTest::newRow("dark blue window") << darkPalette(QColor(0x10, 0x18, 0x30), QColor(0xE0, 0xE8, 0xFF));
+}
+
+void TestBigButton::lightLookIsReadable()
+{
+    QFETCH(QPalette, palette);
+    Host host(u"Show in folder"_s, false, palette);
+    QVERIFY(QTest::qWaitForWindowExposed(&host.window));
+    const QImage shot = host.shot();
+    const QColor fill = shot.pixelColor(host.inFill());
+    const QColor text = strongest(shot, host.button->geometry().adjusted(4, 4, -4, -4), fill);
+    QVERIFY2(ui::contrast(text, fill) >= 4.5,
+        qPrintable(text.name() + u" on "_s + fill.name() + u": "_s + QString::number(ui::contrast(text, fill))));
 }
 
 void TestBigButton::spansTheColumn_data()

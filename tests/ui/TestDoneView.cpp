@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -49,6 +50,8 @@ private Q_SLOTS:
     void showsTheFileNameOnly();
     void countIsGrouped_data();
     void countIsGrouped();
+    void incompleteTranscriptSaysSo_data();
+    void incompleteTranscriptSaysSo();
     void sizes();
     void importOpensTheSiteThenTheFile();
     void finderOnlyShowsTheFile();
@@ -56,7 +59,8 @@ private Q_SLOTS:
     void tabReachesEveryButton();
 
 private:
-    std::unique_ptr<DoneView> makeView(const QString& path, qint64 count = 12, const QString& downloads = {});
+    std::unique_ptr<DoneView> makeView(
+        const QString& path, qint64 count = 12, const QString& downloads = {}, bool complete = true);
 
     std::shared_ptr<Model> m_model;
     FakeWorkspace m_workspace;
@@ -76,10 +80,11 @@ void TestDoneView::init()
     m_model = Model::create(std::make_shared<quillo::MemoryAddressBook>(), std::make_shared<quillo::FakeUserSession>());
 }
 
-std::unique_ptr<DoneView> TestDoneView::makeView(const QString& path, qint64 count, const QString& downloads)
+std::unique_ptr<DoneView> TestDoneView::makeView(
+    const QString& path, qint64 count, const QString& downloads, bool complete)
 {
-    m_model->setStage(Model::Stage::done(QUrl::fromLocalFile(path), count));
-    return std::make_unique<DoneView>(*m_model, m_workspace, QUrl::fromLocalFile(path), count, downloads);
+    m_model->setStage(Model::Stage::done(QUrl::fromLocalFile(path), count, complete));
+    return std::make_unique<DoneView>(*m_model, m_workspace, m_model->stage(), downloads);
 }
 
 void TestDoneView::headingFollowsTheFolder_data()
@@ -130,6 +135,25 @@ void TestDoneView::countIsGrouped()
     const QString shown = child<QLabel>(*view, u"doneBody"_s)->text();
     QVERIFY2(shown.startsWith(body), qPrintable(shown));
     QCOMPARE(shown, L::t(u"done.body"_s, { body.section(u' ', 0, 0) }));
+}
+
+void TestDoneView::incompleteTranscriptSaysSo_data()
+{
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("complete: no word of it") << true;
+    QTest::newRow("incomplete: one line under the count") << false;
+}
+
+void TestDoneView::incompleteTranscriptSaysSo()
+{
+    QFETCH(bool, complete);
+    const std::unique_ptr<DoneView> view = makeView(transcriptIn(u"Downloads"_s), 40, {}, complete);
+    const auto* line = view->findChild<QLabel*>(u"doneIncomplete"_s);
+    QCOMPARE(line == nullptr, complete);
+    if (line != nullptr) {
+        QCOMPARE(line->text(), u"Part of the history couldn’t be read: some messages may be missing."_s);
+        QCOMPARE(view->layout()->indexOf(line), view->layout()->indexOf(child<QLabel>(*view, u"doneBody"_s)) + 1);
+    }
 }
 
 void TestDoneView::sizes()

@@ -12,11 +12,13 @@
 #include <QTest>
 #include <unicode/locid.h>
 
+#include "l10n/L10n.h"
 #include "model/Background.h"
 #include "model/Model.h"
 #include "platform/fake/FakeUserSession.h"
 #include "platform/fake/MemoryAddressBook.h"
 #include "tests/support/Child.h"
+#include "tests/support/SampleBackups.h"
 #include "tools/HistoryWriter.h"
 #include "ui/BigButton.h"
 #include "ui/ConversationDelegate.h"
@@ -27,6 +29,7 @@
 using namespace Qt::StringLiterals;
 using quillo::BigButton;
 using quillo::ContactsAuthorization;
+namespace L = quillo::L;
 using quillo::Conversation;
 using quillo::ListView;
 using quillo::MemoryAddressBook;
@@ -125,6 +128,7 @@ private Q_SLOTS:
     void bannerFollowsContactsStatus_data();
     void bannerFollowsContactsStatus();
     void allowAsksForContacts();
+    void allowWithoutAnAddressBookSaysWhereNamesComeFrom();
     void searchWritesEveryKeystroke();
     void outsideQueryShowsInTheField();
     void saveWaitsForASelection();
@@ -133,11 +137,15 @@ private Q_SLOTS:
     void modelSelectionShowsInTheList();
     void arrowKeysMoveTheSelection();
     void tabReachesEveryControl();
+    void selectedRowIsReadable_data();
+    void selectedRowIsReadable();
     void returnOnTheSaveButtonSaves();
     void rowTextsFollowTheLocale();
     void avatarLetter_data();
     void avatarLetter();
     void listModelIsSound();
+    void saysWhichHistoryIsOpen();
+    void offersAnotherHistory();
 
 private:
     // Loads the history written into the home folder and shows the list screen on it.
@@ -212,7 +220,9 @@ void TestListView::emptyStoreShowsTheMessage()
     show();
     QLabel* empty = child<QLabel>(u"emptyMessage"_s);
     QVERIFY(empty->isVisible());
-    QCOMPARE(empty->text(), u"No conversations found on this Mac. Is Messages signed in with your Apple Account?"_s);
+    QCOMPARE(empty->text(),
+        u"No conversations found in this history. Was Messages signed in with your Apple Account on the Mac or the "
+        "iPhone?"_s);
     QVERIFY(!list()->isVisible());
 }
 
@@ -252,6 +262,30 @@ void TestListView::allowAsksForContacts()
     QTRY_COMPARE_WITH_TIMEOUT(m_model->contacts(), ContactsAuthorization::authorized, loadTimeout);
     QTRY_VERIFY(!banner->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(m_model->stage().is, Case::list, loadTimeout);
+}
+
+void TestListView::allowWithoutAnAddressBookSaysWhereNamesComeFrom()
+{
+    writeHistory();
+    auto book = std::make_shared<MemoryAddressBook>();
+    book->setStatus(ContactsAuthorization::restricted);
+    book->setAccessAnswer(false);
+    open(book);
+    QWidget* banner = child<QWidget>(u"contactsBanner"_s);
+    auto* where = child<QLabel>(u"contactsWhere"_s);
+    QVERIFY(banner->isVisible());
+    QVERIFY(!where->isVisible());
+    const int closedHeight = banner->height();
+    QTest::mouseClick(child<QPushButton>(u"allowContactsButton"_s), Qt::LeftButton);
+    QVERIFY(where->isVisible());
+    QCOMPARE(where->text(), L::t(u"contacts.where"_s));
+    QVERIFY(where->text().contains(u"Contacts application"_s));
+    // The answer leaves the banner, now taller by the whole explanation, in place.
+    QTRY_VERIFY(banner->height() >= closedHeight + where->heightForWidth(where->width()));
+    QTest::qWait(50);
+    QCOMPARE(m_model->contacts(), ContactsAuthorization::restricted);
+    QVERIFY(banner->isVisible());
+    QVERIFY(where->isVisible());
 }
 
 void TestListView::searchWritesEveryKeystroke()
@@ -401,6 +435,49 @@ void TestListView::tabReachesEveryControl()
     }
 }
 
+void TestListView::selectedRowIsReadable_data()
+{
+    QTest::addColumn<QColor>("highlight");
+    QTest::addColumn<QColor>("highlightedText");
+    QTest::addColumn<QColor>("base");
+    QTest::newRow("the default palette") << QColor() << QColor() << QColor();
+    QTest::newRow("white on a mid blue") << QColor(0x35, 0x84, 0xE4) << QColor(Qt::white) << QColor(Qt::white);
+    QTest::newRow("black on a light blue") << QColor(0x7A, 0xB0, 0xF0) << QColor(Qt::black) << QColor(Qt::white);
+    QTest::newRow("dark list") << QColor(0x2F, 0x6F, 0xD0) << QColor(0xF2, 0xF2, 0xF2) << QColor(0x2A, 0x2A, 0x2A);
+}
+
+void TestListView::selectedRowIsReadable()
+{
+    QFETCH(QColor, highlight);
+    QFETCH(QColor, highlightedText);
+    QFETCH(QColor, base);
+    const QPalette original = QApplication::palette();
+    QPalette palette = original;
+    if (highlight.isValid()) {
+        palette.setColor(QPalette::Highlight, highlight);
+        palette.setColor(QPalette::HighlightedText, highlightedText);
+        palette.setColor(QPalette::Base, base);
+    }
+    QApplication::setPalette(palette);
+    writeHistory();
+    m_model = loadedModel();
+    m_model->setSelected(m_model->conversations().first());
+    show();
+    const QRect row = list()->visualRect(list()->model()->index(0, 0));
+    const QImage shot = list()->viewport()->grab(row).toImage().scaled(row.size());
+    QApplication::setPalette(original);
+    // Left of the avatar, inside the selection; then the strongest pixel of the texts.
+    const QColor fill = shot.pixelColor(9, row.height() / 2);
+    qreal strongest = 1;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 60; x < shot.width(); ++x) {
+            strongest = std::max(strongest, quillo::ui::contrast(shot.pixelColor(x, y), fill));
+        }
+    }
+    QVERIFY2(strongest >= 4.5, qPrintable(fill.name() + u" "_s + QString::number(strongest)));
+    QVERIFY(fill != palette.color(QPalette::Active, QPalette::Base));
+}
+
 void TestListView::returnOnTheSaveButtonSaves()
 {
     writeHistory();
@@ -420,6 +497,7 @@ void TestListView::rowTextsFollowTheLocale()
     const QModelIndex team = rowTitled(list(), u"Team"_s);
     QCOMPARE(team.data(ConversationListModel::DetailRole).toString(), u"Group · 1,234 messages"_s);
     QCOMPARE(team.data(ConversationListModel::DateRole).toString(), u"Mar 8, 2023"_s);
+    QCOMPARE(team.data(Qt::AccessibleDescriptionRole).toString(), u"Group · 1,234 messages, Mar 8, 2023"_s);
     QVERIFY(team.data(ConversationListModel::GroupRole).toBool());
     const QModelIndex bob = rowTitled(list(), u"bob@example.com"_s);
     QCOMPARE(bob.data(ConversationListModel::DetailRole).toString(), u"1 messages"_s);
@@ -466,6 +544,41 @@ void TestListView::listModelIsSound()
     QCOMPARE(rows.rowCount(), 1);
     QCOMPARE(rows.rowOf(m_model->conversations().first().id), 0);
     QCOMPARE(rows.rowOf(u"p:nobody"_s), -1);
+}
+
+void TestListView::saysWhichHistoryIsOpen()
+{
+    writeHistory();
+    open();
+    auto* line = child<QLabel>(u"openHistory"_s);
+    QCOMPARE(line->text(), L::t(u"list.live"_s));
+    QCOMPARE(line->text(), u"From the \u201CLibrary/Messages\u201D folder in your home folder"_s);
+
+    const QString backup = QDir::home().filePath(u"backup"_s);
+    quillo::testing::writeBackupOf(QDir::home().filePath(u"Library/Messages/chat.db"_s), backup);
+    m_model->readBackup(backup);
+    m_model->start();
+    QTRY_COMPARE_WITH_TIMEOUT(m_model->stage().is, Case::list, loadTimeout);
+    // The backup's device name and its date, in the locale's medium style.
+    const QString date = quillo::ui::ConversationListModel().date(756'000'000);
+    QVERIFY(date.endsWith(u", 2024"_s));
+    QTRY_COMPARE(line->text(), u"From the iPhone backup: Quillo\u2019s iPhone, "_s + date);
+}
+
+void TestListView::offersAnotherHistory()
+{
+    writeHistory();
+    open();
+    auto* other = child<QPushButton>(u"otherHistoryButton"_s);
+    QCOMPARE(other->text(), u"Open another history"_s);
+    QCOMPARE(other->accessibleName(), other->text());
+    m_model->setStage({ Case::saving });
+    QTRY_VERIFY(!other->isEnabled());
+    m_model->setStage({ Case::list });
+    QTRY_VERIFY(other->isEnabled());
+    QTest::mouseClick(other, Qt::LeftButton);
+    QCOMPARE(m_model->stage().is, Case::choose);
+    QCOMPARE(m_model->conversations().size(), 3);  // the history stays open behind the chooser
 }
 
 QTEST_MAIN(TestListView)

@@ -1,5 +1,6 @@
 #include <memory>
 
+#include <QApplication>
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -22,6 +23,7 @@
 #include "ui/Spinner.h"
 
 using namespace Qt::StringLiterals;
+using quillo::ContactsAuthorization;
 using quillo::FakeWorkspace;
 using quillo::Model;
 using quillo::RootView;
@@ -32,7 +34,8 @@ using Case = quillo::Model::Stage::Case;
 namespace {
 
 constexpr int loadTimeout = 20000;
-const QStringList screenNames { u"accessView"_s, u"loadingView"_s, u"listView"_s, u"doneView"_s, u"errorView"_s };
+const QStringList screenNames { u"accessView"_s, u"loadingView"_s, u"listView"_s, u"doneView"_s, u"errorView"_s,
+    u"passwordView"_s };
 
 void writeHistory()
 {
@@ -76,7 +79,10 @@ private Q_SLOTS:
     void errorRetryStartsAgain();
     void productNameStaysTheSame();
     void footerAndErrorFollowTheLanguage();
+    void backupFailureIsToldOnTheChooser();
+    void passwordScreenStaysWhileUnlocking();
     void sizes();
+    void nothingOverlapsAtTheMinimumWidth();
 
 private:
     std::unique_ptr<RootView> makeRoot();
@@ -114,21 +120,26 @@ void TestRootView::startsOnFirstShowOnly()
     const std::unique_ptr<RootView> root = makeRoot();
     const QSignalSpy changes(&root->model(), &Model::objectWillChange);
     QCOMPARE(root->model().stage().is, Case::loading);
+    // Before it is shown, only the address book's status comes in, once known.
+    QTRY_COMPARE(root->model().contacts(), ContactsAuthorization::authorized);
     QCoreApplication::processEvents();
-    QCOMPARE(changes.count(), 0);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(root->model().stage().is, Case::loading);
     root->show();
     QVERIFY(QTest::qWaitForWindowExposed(root.get()));
     // Without a history, start() shows the access screen.
     QCOMPARE(root->model().stage().is, Case::access);
-    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.count(), 2);
     QTRY_COMPARE(shownScreens(*root), QStringList { u"accessView"_s });
+    // The access screen looks for backups once, in the background.
+    QTRY_COMPARE(changes.count(), 3);
     root->hide();
     root->show();
     QVERIFY(QTest::qWaitForWindowExposed(root.get()));
     root->showMinimized();
     root->showNormal();
     QCoreApplication::processEvents();
-    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.count(), 3);
 }
 
 void TestRootView::eachStageHasItsScreen_data()
@@ -142,6 +153,10 @@ void TestRootView::eachStageHasItsScreen_data()
     QTest::newRow("saving") << Model::Stage { Case::saving } << u"listView"_s;
     QTest::newRow("done") << Model::Stage::done(file, 1234) << u"doneView"_s;
     QTest::newRow("error") << Model::Stage { Case::error } << u"errorView"_s;
+    QTest::newRow("live folder failed") << Model::Stage::error(quillo::MessagesError::noRoom) << u"errorView"_s;
+    QTest::newRow("chooser") << Model::Stage { Case::choose } << u"accessView"_s;
+    QTest::newRow("password") << Model::Stage::password(quillo::MessagesError::needsPassword) << u"passwordView"_s;
+    QTest::newRow("unlocking") << Model::Stage { Case::unlocking } << u"passwordView"_s;
 }
 
 void TestRootView::eachStageHasItsScreen()
@@ -231,13 +246,47 @@ void TestRootView::footerAndErrorFollowTheLanguage()
     QVERIFY(QTest::qWaitForWindowExposed(root.get()));
     const QString privacy = child<QLabel>(*root, u"privacyNote"_s)->text();
     QCOMPARE(privacy, L::t(u"privacy"_s));
-    QVERIFY(privacy.startsWith(u"🔒 Rien ne quitte ton Mac"_s));
+    QVERIFY(privacy.startsWith(u"🔒 Rien ne quitte ton ordinateur"_s));
     root->model().setStage({ Case::error });
     QTRY_COMPARE(shownScreens(*root), QStringList { u"errorView"_s });
     QCOMPARE(child<QLabel>(*root, u"errorMessage"_s)->text(), u"Impossible de lire Messages. Réessaie."_s);
-    QCOMPARE(child<QPushButton>(*root, u"errorRetryButton"_s)->text(), u"J’ai autorisé, réessayer"_s);
+    QCOMPARE(child<QPushButton>(*root, u"errorRetryButton"_s)->text(), u"Vérifier de nouveau"_s);
     QCOMPARE(child<QWidget>(*root, u"errorView"_s)->layout()->spacing(), 14);
     QCOMPARE(child<QLabel>(*root, u"errorMessage"_s)->font().pointSizeF(), 20 * 0.75);
+    // With a reason, the reason's own text.
+    root->model().setStage(Model::Stage::error(quillo::MessagesError::noRoom));
+    QTRY_COMPARE(child<QLabel>(*root, u"errorMessage"_s)->text(), L::t(u"error.noroom"_s));
+    QVERIFY(L::t(u"error.noroom"_s).startsWith(u"Pas assez de place"_s));
+}
+
+void TestRootView::backupFailureIsToldOnTheChooser()
+{
+    const std::unique_ptr<RootView> root = makeRoot();
+    root->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+    root->model().readBackup(QDir::home().filePath(u"no backup"_s));
+    root->model().start();
+    QTRY_COMPARE(root->model().stage(), Model::Stage::error(quillo::MessagesError::notABackup));
+    QTRY_COMPARE(shownScreens(*root), QStringList { u"accessView"_s });
+    QCOMPARE(child<QLabel>(*root, u"failureMessage"_s)->text(), L::t(u"error.notabackup"_s));
+}
+
+void TestRootView::passwordScreenStaysWhileUnlocking()
+{
+    const std::unique_ptr<RootView> root = makeRoot();
+    root->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+    root->model().setStage(Model::Stage::password(quillo::MessagesError::needsPassword));
+    QTRY_COMPARE(shownScreens(*root), QStringList { u"passwordView"_s });
+    const QWidget* screen = root->findChild<QWidget*>(u"passwordView"_s);
+    root->model().setStage({ Case::unlocking });
+    QCoreApplication::processEvents();
+    root->model().setStage(Model::Stage::password(quillo::MessagesError::wrongPassword));
+    QCoreApplication::processEvents();
+    QCOMPARE(root->findChild<QWidget*>(u"passwordView"_s), screen);
+    QTRY_VERIFY(child<QLabel>(*root, u"passwordRefused"_s)->isVisible());
+    // The field has the focus, so that the password is typed again at once.
+    QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>(*root, u"passwordField"_s));
 }
 
 void TestRootView::sizes()
@@ -273,6 +322,31 @@ void TestRootView::sizes()
     QVERIFY(note->wordWrap());
     QCOMPARE(note->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
     QCOMPARE(footer->geometry().bottom() + 1, root->height());
+}
+
+void TestRootView::nothingOverlapsAtTheMinimumWidth()
+{
+    // In French the footer wraps at the minimum width, and the access screen needs every line of
+    // its texts: the window grows rather than let the footer cover the screen.
+    const std::unique_ptr<RootView> root = makeRoot();
+    root->resize(520, 600);
+    root->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+    QTRY_COMPARE(shownScreens(*root), QStringList { u"accessView"_s });
+    // As small as it goes: a window manager allows the window its minimum size and no less.
+    root->resize(520, 1);
+    auto* note = child<QLabel>(*root, u"privacyNote"_s);
+    QTRY_VERIFY(note->height() >= note->heightForWidth(note->width()));
+    QTest::qWait(50);
+    root->resize(520, 1);
+    QTest::qWait(50);
+    QVERIFY(note->heightForWidth(note->width()) > QFontMetrics(note->font()).height());
+    QTRY_VERIFY(root->height() >= root->minimumHeight());
+    const QWidget* screen = child<QWidget>(*root, u"accessView"_s);
+    const QWidget* footer = child<QWidget>(*root, u"footer"_s);
+    QTRY_VERIFY(screen->mapTo(root.get(), QPoint(0, screen->height())).y() <= footer->y());
+    const QWidget* hint = child<QWidget>(*root, u"relaunchHint"_s);
+    QVERIFY(hint->mapTo(root.get(), QPoint(0, hint->height())).y() <= footer->y());
 }
 
 QTEST_MAIN(TestRootView)

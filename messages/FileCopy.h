@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace quillo {
+
+// Whether `path` is a regular file (after any symbolic links) that this process may open for
+// reading. The open never blocks, on a FIFO or a device alike, and nothing is read or left open.
+bool isReadableRegularFile(const QString& path);
+
+// Copies the regular file at `from` to a new file `to`, created with mode 0600 so that a copy is
+// never readable by anyone but the user, whatever the source's mode. Only a regular file is
+// copied (never a FIFO, a device or a folder), and only the length it had when it was opened;
+// a source that comes up shorter than that fails the copy. Answers whether the whole file was
+// copied; a failed copy leaves no file at `to`.
+bool copyWholeFile(const QString& from, const QString& to);
+
+}  // namespace quillo

@@ -1,0 +1,151 @@
+#include "messages/backup/Backup.h"
+#include "messages/backup/Files.h"
+#include "messages/backup/Plist.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace quillo::backup {
+
+namespace {
+
+constexpr int oldestMajorVersion = 10;
+
+// A backup of any iOS version holds one of these; what the folder is called does not matter.
+bool looksLikeBackup(const QString& folder)
+{
+    for (const char* name : { manifestPlistName, manifestDbName, manifestMbdbName }) {
+        if (QFileInfo(memberPath(folder, name)).isFile()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Manifest.db is what iOS 10 introduced; older backups list their files in Manifest.mbdb.
+std::optional<Failure> checkManifestDb(const QString& folder)
+{
+    const QFileInfo db(memberPath(folder, manifestDbName));
+    if (!db.isFile()) {
+        return Failure::notABackup;
+    }
+    return opensForReading(db.filePath()) ? std::nullopt : std::optional(Failure::noAccess);
+}
+
+// Status.plist says "finished" in SnapshotState once a backup is complete; a backup without one
+// claims nothing and is taken as it is.
+std::optional<Failure> checkStatus(const QString& folder)
+{
+    const QString path = memberPath(folder, statusPlistName);
+    if (!QFileInfo::exists(path)) {
+        return std::nullopt;
+    }
+    auto status = readPlist(path);
+    if (const auto* failure = std::get_if<Failure>(&status)) {
+        return *failure;
+    }
+    const auto state = dictString(std::get<Plist>(status).get(), "SnapshotState");
+    if (state && *state != u"finished") {
+        return Failure::unfinished;
+    }
+    return std::nullopt;
+}
+
+bool olderThanSupported(const QString& productVersion)
+{
+    bool isNumber = false;
+    const int major = productVersion.section(u'.', 0, 0).toInt(&isNumber);
+    return isNumber && major < oldestMajorVersion;
+}
+
+}  // namespace
+
+std::variant<QString, Failure> locate(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (!info.exists() || !info.isDir()) {
+        return Failure::notABackup;
+    }
+    if (!info.isReadable() || !info.isExecutable()) {
+        return Failure::noAccess;
+    }
+    const QString path = QDir::cleanPath(info.absoluteFilePath());
+    if (looksLikeBackup(path)) {
+        return path;
+    }
+    QStringList found;
+    const auto children = QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& child : children) {
+        if (looksLikeBackup(child.absoluteFilePath())) {
+            found.append(child.absoluteFilePath());
+        }
+    }
+    if (found.size() != 1) {
+        return Failure::notABackup;
+    }
+    return found.front();
+}
+
+bool canRead(const QString& backupFolder)
+{
+    return opensForReading(memberPath(backupFolder, manifestPlistName))
+        && opensForReading(memberPath(backupFolder, manifestDbName));
+}
+
+std::variant<Info, Failure> readInfo(const QString& backupFolder)
+{
+    const QFileInfo folder(backupFolder);
+    if (!folder.isDir()) {
+        return Failure::notABackup;
+    }
+    if (!folder.isReadable() || !folder.isExecutable()) {
+        return Failure::noAccess;
+    }
+    auto manifest = readPlist(memberPath(backupFolder, manifestPlistName));
+    if (const auto* failure = std::get_if<Failure>(&manifest)) {
+        return *failure;
+    }
+    if (const auto failure = checkManifestDb(backupFolder)) {
+        return *failure;
+    }
+    if (const auto failure = checkStatus(backupFolder)) {
+        return *failure;
+    }
+    auto info = readPlist(memberPath(backupFolder, infoPlistName));
+    if (const auto* failure = std::get_if<Failure>(&info)) {
+        return *failure;
+    }
+    plist_t infoRoot = std::get<Plist>(info).get();
+    Info result;
+    result.path = QDir::cleanPath(folder.absoluteFilePath());
+    result.deviceName = dictString(infoRoot, "Device Name").value_or(QString());
+    result.productVersion = dictString(infoRoot, "Product Version").value_or(QString());
+    result.date = dictDate(infoRoot, "Last Backup Date").value_or(0);
+    result.encrypted = dictBool(std::get<Plist>(manifest).get(), "IsEncrypted").value_or(false);
+    if (olderThanSupported(result.productVersion)) {
+        return Failure::notABackup;
+    }
+    return result;
+}
+
+QList<Info> findBackups(const QString& folder)
+{
+    QList<Info> backups;
+    const auto children = QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& child : children) {
+        auto info = readInfo(child.absoluteFilePath());
+        if (auto* found = std::get_if<Info>(&info); found != nullptr && canRead(found->path)) {
+            backups.append(std::move(*found));
+        }
+    }
+    std::stable_sort(backups.begin(), backups.end(), [](const Info& a, const Info& b) { return a.date > b.date; });
+    return backups;
+}
+
+QString backupsFolder(const QString& home)
+{
+    return QDir(home).filePath(QStringLiteral("Library/Application Support/MobileSync/Backup"));
+}
+
+}  // namespace quillo::backup

@@ -1,0 +1,50 @@
+#include "messages/books/MacAddressBook.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+#include "messages/Statement.h"
+#include "messages/books/PeopleRows.h"
+
+namespace quillo {
+
+namespace {
+
+// Z_PRIMARYKEY has a row per entity of the model; Z_ENT in a record row names its entity.
+std::optional<qint64> contactEntity(sqlite3* db)
+{
+    Statement entity(db, "SELECT Z_ENT FROM Z_PRIMARYKEY WHERE Z_NAME = 'ABCDContact'");
+    if (!entity.valid() || !entity.next() || entity.isNull(0)) {
+        return std::nullopt;
+    }
+    return entity.integer(0);
+}
+
+}  // namespace
+
+void MacAddressBook::readDatabase(sqlite3* db, const std::function<void(const AddressBookContact&)>& each) const
+{
+    const std::optional<qint64> entity = contactEntity(db);
+    if (!entity) {
+        return;
+    }
+    const QByteArray sql = "SELECT Z_PK, ZFIRSTNAME, ZLASTNAME, ZNICKNAME, ZORGANIZATION FROM ZABCDRECORD"
+                           " WHERE Z_ENT = "
+        + QByteArray::number(*entity) + " ORDER BY Z_PK";
+    Statement people(db, sql.constData());
+    if (!people.valid()) {
+        return;
+    }
+    const std::optional<OwnedValues> phones = ownedValues(db,
+        "SELECT ZOWNER, ZFULLNUMBER FROM ZABCDPHONENUMBER WHERE ZOWNER IS NOT NULL"
+        " ORDER BY ZOWNER, ZORDERINGINDEX, Z_PK");
+    const std::optional<OwnedValues> emails = ownedValues(db,
+        "SELECT ZOWNER, ZADDRESS FROM ZABCDEMAILADDRESS WHERE ZOWNER IS NOT NULL"
+        " ORDER BY ZOWNER, ZORDERINGINDEX, Z_PK");
+    if (phones && emails) {
+        deliverPeople(people, *phones, *emails, each);
+    }
+}
+
+}  // namespace quillo

@@ -1,0 +1,33 @@
+#include "model/FailureText.h"
+
+using namespace Qt::StringLiterals;
+
+namespace quillo {
+
+QString failureKey(MessagesError reason)
+{
+    switch (reason) {
+    case MessagesError::noAccess:
+        return u"error.noaccess"_s;
+    case MessagesError::notABackup:
+        return u"error.notabackup"_s;
+    case MessagesError::unfinished:
+        return u"error.unfinished"_s;
+    case MessagesError::noMessages:
+        return u"error.nomessages"_s;
+    case MessagesError::needsPassword:
+        return u"error.needspassword"_s;
+    case MessagesError::wrongPassword:
+        return u"error.wrongpassword"_s;
+    case MessagesError::damaged:
+        return u"error.damaged"_s;
+    case MessagesError::noRoom:
+        return u"error.noroom"_s;
+    case MessagesError::openFailed:
+    case MessagesError::queryFailed:
+        return u"error.openfailed"_s;
+    }
+    return u"error"_s;
+}
+
+}  // namespace quillo
