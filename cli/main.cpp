@@ -2,8 +2,6 @@
 #include <variant>
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QString>
 
 #include "cli/Arguments.h"
@@ -14,6 +12,7 @@
 #include "cli/PrintCommand.h"
 #include "cli/SaveCommand.h"
 #include "cli/Session.h"
+#include "messages/FileCopy.h"
 #include "platform/Interruption.h"
 
 using namespace Qt::StringLiterals;
@@ -27,12 +26,12 @@ void dropMessage(QtMsgType, const QMessageLogContext&, const QString&)
 {
 }
 
-// The first of `files` that cannot be opened for reading, if any. A folder opens, but is no file.
+// The first of `files` that is not a regular file this process may read, if any: a folder, a
+// FIFO (whose open would wait for a writer) or a device is none.
 std::optional<QString> unreadable(const QStringList& files)
 {
     for (const QString& path : files) {
-        QFile file(path);
-        if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+        if (!quillo::isReadableRegularFile(path)) {
             return path;
         }
     }

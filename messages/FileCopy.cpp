@@ -94,6 +94,32 @@ bool isReadableRegularFile(const QString& path)
     return true;
 }
 
+std::optional<QByteArray> readWholeFile(const QString& path)
+{
+    off_t size = 0;
+    const int fd = openRegular(path, size);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += n;
+    }
+    ::close(fd);
+    if (done < bytes.size()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 bool copyWholeFile(const QString& from, const QString& to)
 {
     off_t size = 0;

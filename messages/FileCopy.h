@@ -1,12 +1,19 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace quillo {
 
 // Whether `path` is a regular file (after any symbolic links) that this process may open for
 // reading. The open never blocks, on a FIFO or a device alike, and nothing is read or left open.
 bool isReadableRegularFile(const QString& path);
+
+// The bytes of the regular file at `path`, read as `isReadableRegularFile` opens it: the length
+// it had when it was opened, or nothing when it is no such file or comes up shorter.
+std::optional<QByteArray> readWholeFile(const QString& path);
 
 // Copies the regular file at `from` to a new file `to`, created with mode 0600 so that a copy is
 // never readable by anyone but the user, whatever the source's mode. Only a regular file is

@@ -7,9 +7,7 @@
 #include <mutex>
 #include <utility>
 
-#include <QFile>
-#include <QFileInfo>
-
+#include "messages/FileCopy.h"
 #include "platform/eds/EdsContact.h"
 
 namespace quillo {
@@ -68,18 +66,18 @@ VCardBook::VCardBook(QString path)
 
 ContactsAuthorization VCardBook::status() const
 {
-    return QFileInfo(m_path).isFile() ? ContactsAuthorization::authorized : ContactsAuthorization::restricted;
+    return isReadableRegularFile(m_path) ? ContactsAuthorization::authorized : ContactsAuthorization::restricted;
 }
 
 // e_contact_new_from_vcard keeps only the first card of a text, so each is handed over alone.
 void VCardBook::readContacts(const std::function<void(const AddressBookContact&)>& each) const
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> text = readWholeFile(m_path);
+    if (!text) {
         return;
     }
     silenceLibebook();
-    for (const QByteArray& card : cards(file.readAll())) {
+    for (const QByteArray& card : cards(*text)) {
         EContact* contact = e_contact_new_from_vcard(withSoftBreaksJoined(card).constData());
         if (contact != nullptr) {
             each(contactFrom(contact));

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "messages/ContactNames.h"
@@ -176,6 +177,7 @@ private Q_SLOTS:
     void cleanup();
     void exitCodes_data();
     void exitCodes();
+    void refusesAContactsFileThatIsAPipe();
     void listsAsJson();
     void listsAsAlignedTable();
     void writesLastAsIsoUtc_data();
@@ -268,6 +270,17 @@ void TestCli::exitCodes()
     QCOMPARE(outcome.out, QString());
     QVERIFY2(outcome.err.contains(message), qUtf8Printable(outcome.err));
     QCOMPARE(entries(downloads()), QStringList());
+}
+
+// Opening a FIFO for reading waits for a writer: the command must answer without one.
+void TestCli::refusesAContactsFileThatIsAPipe()
+{
+    writeSampleHistory();
+    const QString pipe = QDir::home().filePath(u"pipe.vcf"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const Outcome outcome = runCli({ u"list"_s, u"--contacts"_s, pipe });
+    QCOMPARE(outcome.code, 2);
+    QCOMPARE(outcome.err, u"quillo-export-cli: cannot read the contacts file '%1'.\n"_s.arg(pipe));
 }
 
 void TestCli::listsAsJson()
