@@ -171,12 +171,14 @@ void AccessView::addButtons(QBoxLayout* column)
         column->addWidget(back);
         return;
     }
+    // It also looks for backups again: one made meanwhile with the command above shows up.
     auto* retry = new BigButton(
         L::t(u"access.retry"_s), false,
         [this] {
             if (m_model.readsBackup()) {
                 m_model.readLiveFolder();
             }
+            m_model.findBackups();
             m_model.start();
         },
         this);

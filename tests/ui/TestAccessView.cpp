@@ -220,13 +220,19 @@ void TestAccessView::openShowsTheLibraryFolder()
     QCOMPARE(m_model->stage().is, Case::access);
 }
 
+// A backup made while the screen shows (with the command it gives) is found by the retry.
 void TestAccessView::retryWithoutAccessStays()
 {
     AccessView view(*m_model, m_workspace);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto* rows = child<QListWidget>(view, u"backupList"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!rows->isVisible(), loadTimeout);
+    quillo::testing::writeFoundBackups();
     QTest::mouseClick(child<BigButton>(view, u"retryButton"_s), Qt::LeftButton);
     QCOMPARE(m_model->stage().is, Case::access);
+    QTRY_COMPARE_WITH_TIMEOUT(rows->count(), 2, loadTimeout);
+    QVERIFY(rows->isVisible());
     QVERIFY(m_workspace.requests.isEmpty());
 }
 
