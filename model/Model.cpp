@@ -247,6 +247,7 @@ void Model::startLoad()
 void Model::finishLoad(
     MessagesDB::Opened opened, Listing listing, ContactsAuthorization contacts, std::optional<backup::Info> info)
 {
+    ++m_loadsEnded;
     setContacts(contacts);
     m_db = std::move(opened.db);
     m_openBackup = m_db ? std::move(info) : std::nullopt;
@@ -287,9 +288,12 @@ void Model::askContacts()
 // never), so it is read on a background task and written on the main thread once known.
 void Model::refreshContacts(bool thenLoad)
 {
-    runInBackground([model = shared_from_this(), names = m_names, thenLoad]() mutable {
+    runInBackground([model = shared_from_this(), names = m_names, thenLoad, loads = m_loadsEnded]() mutable {
         const ContactsAuthorization status = names->status();
-        postTo(std::move(model), [status, thenLoad](Model& m) {
+        postTo(std::move(model), [status, thenLoad, loads](Model& m) {
+            if (!thenLoad && loads != m.m_loadsEnded) {
+                return;
+            }
             m.setContacts(status);
             if (thenLoad) {
                 m.load();

@@ -159,6 +159,9 @@ private:
     // Counts the changes of history and the choosers shown: a load posts its result only into the
     // generation it was started in.
     quint64 m_generation = 0;
+    // Counts the loads that ended: each set the status of all the books it read, which a status of
+    // the desktop's books alone, asked for before it ended, must not undo.
+    quint64 m_loadsEnded = 0;
     // A history was opened (a load ended with a store, or a backup was chosen): no access poll then.
     bool m_opened = false;
     // One index per history, so that a load still running for an old one fills only its own.

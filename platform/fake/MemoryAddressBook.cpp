@@ -7,6 +7,7 @@ namespace quillo {
 
 MemoryAddressBook::~MemoryAddressBook()
 {
+    releaseStatus();
     for (std::thread& thread : m_answering) {
         thread.join();
     }
@@ -42,9 +43,37 @@ int MemoryAddressBook::reads() const
     return m_reads;
 }
 
-ContactsAuthorization MemoryAddressBook::status() const
+void MemoryAddressBook::holdNextStatus()
 {
     const std::lock_guard guard(m_lock);
+    m_holdNext = true;
+    m_held = true;
+}
+
+void MemoryAddressBook::releaseStatus()
+{
+    {
+        const std::lock_guard guard(m_lock);
+        m_held = false;
+    }
+    m_released.notify_all();
+}
+
+bool MemoryAddressBook::statusHeld() const
+{
+    const std::lock_guard guard(m_lock);
+    return m_waiting;
+}
+
+ContactsAuthorization MemoryAddressBook::status() const
+{
+    std::unique_lock guard(m_lock);
+    if (m_holdNext) {
+        m_holdNext = false;
+        m_waiting = true;
+        m_released.wait(guard, [this] { return !m_held; });
+        m_waiting = false;
+    }
     return m_status;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -26,6 +27,13 @@ public:
     // Starts as authorized.
     void setStatus(ContactsAuthorization status);
 
+    // Makes the next status() wait until releaseStatus(), as a slow bus does; later calls answer
+    // at once.
+    void holdNextStatus();
+    void releaseStatus();
+    // Whether a status() call is waiting for releaseStatus().
+    bool statusHeld() const;
+
     // What requestAccess answers; starts as true.
     void setAccessAnswer(bool granted);
 
@@ -44,6 +52,10 @@ private:
     mutable std::mutex m_lock;
     QList<AddressBookContact> m_contacts;
     ContactsAuthorization m_status = ContactsAuthorization::authorized;
+    mutable bool m_holdNext = false;
+    bool m_held = false;
+    mutable bool m_waiting = false;
+    mutable std::condition_variable m_released;
     bool m_granted = true;
     std::optional<qsizetype> m_failureAfter;
     mutable int m_reads = 0;

@@ -121,6 +121,7 @@ private Q_SLOTS:
     void backupBookIsASource_data();
     void backupBookIsASource();
     void withoutAnySourceStaysUnauthorized();
+    void lateDesktopStatusLeavesTheLoads();
 };
 
 void TestLoadBooks::init()
@@ -265,6 +266,23 @@ void TestLoadBooks::withoutAnySourceStaysUnauthorized()
     const std::shared_ptr<Model> withFile = loaded(desktopBook(ContactsAuthorization::denied), { empty });
     QTRY_COMPARE_WITH_TIMEOUT(withFile->stage().is, Case::list, loadTimeout);
     QCOMPARE(withFile->contacts(), ContactsAuthorization::authorized);
+}
+
+// The first status, read when the model is made, is the desktop's alone: coming after a load, it
+// leaves the status that load found in all the books.
+void TestLoadBooks::lateDesktopStatusLeavesTheLoads()
+{
+    const std::shared_ptr<MemoryAddressBook> desktop = desktopBook(ContactsAuthorization::denied);
+    desktop->holdNextStatus();
+    const std::shared_ptr<Model> model
+        = Model::create(desktop, std::make_shared<quillo::FakeUserSession>(), quillo::vCardFiles({}));
+    QTRY_VERIFY_WITH_TIMEOUT(desktop->statusHeld(), loadTimeout);
+    model->start();
+    QTRY_COMPARE_WITH_TIMEOUT(model->stage().is, Case::list, loadTimeout);
+    QCOMPARE(model->contacts(), ContactsAuthorization::authorized);
+    desktop->releaseStatus();
+    quillo::finishBackgroundWork();
+    QCOMPARE(model->contacts(), ContactsAuthorization::authorized);
 }
 
 QTEST_GUILESS_MAIN(TestLoadBooks)
