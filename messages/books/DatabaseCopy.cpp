@@ -14,20 +14,19 @@ namespace quillo {
 
 namespace {
 
-sqlite3* openReadOnly(const QString& path)
+// SQLite asks every this many virtual-machine steps whether to stop.
+constexpr int stepsBetweenChecks = 1000;
+
+int pastDeadline(void* deadline)
 {
-    sqlite3* db = nullptr;
-    if (!QFileInfo::exists(path)
-        || sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return nullptr;
-    }
-    return db;
+    return std::chrono::steady_clock::now() > *static_cast<const std::chrono::steady_clock::time_point*>(deadline) ? 1
+                                                                                                                   : 0;
 }
 
 }  // namespace
 
-DatabaseCopy::DatabaseCopy(const QString& original, const QString& folder)
+DatabaseCopy::DatabaseCopy(const QString& original, const QString& folder, std::chrono::milliseconds bound)
+    : m_deadline(std::chrono::steady_clock::now() + bound)
 {
     // A folder of its own inside the snapshot directory, private like it.
     if (folder.isEmpty() || !QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
@@ -40,12 +39,24 @@ DatabaseCopy::DatabaseCopy(const QString& original, const QString& folder)
             copyWholeFile(original + suffix, QDir(folder).filePath(name + suffix));
         }
     }
-    m_db = openReadOnly(QDir(folder).filePath(name));
+    open(QDir(folder).filePath(name));
 }
 
-DatabaseCopy::DatabaseCopy(const QString& privateCopy)
-    : m_db(openReadOnly(privateCopy))
+DatabaseCopy::DatabaseCopy(const QString& privateCopy, std::chrono::milliseconds bound)
+    : m_deadline(std::chrono::steady_clock::now() + bound)
 {
+    open(privateCopy);
+}
+
+void DatabaseCopy::open(const QString& path)
+{
+    if (!QFileInfo::exists(path)
+        || sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return;
+    }
+    sqlite3_progress_handler(m_db, stepsBetweenChecks, pastDeadline, &m_deadline);
 }
 
 DatabaseCopy::~DatabaseCopy()

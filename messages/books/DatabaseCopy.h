@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QString>
 
 struct sqlite3;
@@ -9,14 +11,19 @@ namespace quillo {
 // A private copy of one address-book database, with its write-ahead log and index when they are
 // there, opened read-only. The copy goes into `folder`, which it creates with mode 0700 and
 // removes, copy and all, when it goes (unless the copy was there already); the original is only
-// ever opened for reading, never by SQLite. Used by one thread.
+// ever opened for reading, never by SQLite. Reading it is bounded as the desktop's book is: once
+// `bound` has passed since it was made, every statement on it fails (interrupted), so that a huge
+// or pathological database makes its book deliver nothing rather than hold the load. Used by one
+// thread.
 class DatabaseCopy
 {
 public:
-    DatabaseCopy(const QString& original, const QString& folder);
+    static constexpr std::chrono::milliseconds defaultBound = std::chrono::seconds(10);
+
+    DatabaseCopy(const QString& original, const QString& folder, std::chrono::milliseconds bound = defaultBound);
     // Opens `privateCopy`, a copy made already inside a private snapshot directory, where it lies;
     // leaves it there when it goes.
-    explicit DatabaseCopy(const QString& privateCopy);
+    explicit DatabaseCopy(const QString& privateCopy, std::chrono::milliseconds bound = defaultBound);
     ~DatabaseCopy();
     DatabaseCopy(const DatabaseCopy&) = delete;
     DatabaseCopy& operator=(const DatabaseCopy&) = delete;
@@ -25,6 +32,9 @@ public:
     sqlite3* connection() const { return m_db; }
 
 private:
+    void open(const QString& path);
+
+    std::chrono::steady_clock::time_point m_deadline;
     QString m_folder;
     sqlite3* m_db = nullptr;
 };

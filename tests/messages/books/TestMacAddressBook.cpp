@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <sqlite3.h>
+
+#include "messages/books/DatabaseCopy.h"
 #include "messages/books/LoadBooks.h"
 #include "messages/books/MacAddressBook.h"
 #include "tests/support/Delivered.h"
@@ -72,6 +75,7 @@ private Q_SLOTS:
     void missingPartsGiveNothing();
     void readsOnlyAPrivateCopy();
     void findsTheBooksInByteOrder();
+    void readingIsBounded();
 };
 
 void TestMacAddressBook::init()
@@ -193,6 +197,25 @@ void TestMacAddressBook::findsTheBooksInByteOrder()
             bookFolder().filePath(u"Sources/a-lower/AddressBook-v22.abcddb"_s) }));
     QVERIFY(QFile::remove(topBook()));
     QCOMPARE(quillo::macAddressBookFiles(QDir::homePath()).first(), sourceBook(quillo::tools::earlierSource));
+}
+
+// A read that outlasts its bound is cut, however far it has come; within it, it runs to its end.
+void TestMacAddressBook::readingIsBounded()
+{
+    const auto countTo = [](const quillo::DatabaseCopy& copy) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(copy.connection(),
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) SELECT count(*) FROM n",
+            -1, &statement, nullptr);
+        const int result = sqlite3_step(statement);
+        sqlite3_finalize(statement);
+        return result;
+    };
+    const quillo::DatabaseCopy bounded(topBook(), copyFolder(), std::chrono::milliseconds(-1));
+    QVERIFY(bounded.connection() != nullptr);
+    QCOMPARE(countTo(bounded), SQLITE_INTERRUPT);
+    const quillo::DatabaseCopy unbounded(topBook(), copyFolder() + u"-2"_s);
+    QCOMPARE(countTo(unbounded), SQLITE_ROW);
 }
 
 QTEST_GUILESS_MAIN(TestMacAddressBook)
