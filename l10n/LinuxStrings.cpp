@@ -41,7 +41,7 @@ StringTable build()
                 u"O Quillo Export lê uma cópia das suas mensagens na sua pasta pessoal: a pasta Messages de um "
                 u"Mac ou um backup de um iPhone. Ele lê neste computador, nada é enviado.",
                 u"Quillo Export leest een kopie van je berichten in je thuismap: de map Messages van een Mac of "
-                u"een back-up van een iPhone. De app leest die op deze computer, er wordt niets verstuurd.") },
+                u"een reservekopie van een iPhone. De app leest die op deze computer, er wordt niets verstuurd.") },
         { u"access.step1"_s,
             texts(u"Copie le dossier « Library/Messages » du Mac dans « Library » de ton dossier personnel",
                 u"Copy the “Library/Messages” folder of the Mac into “Library” in your home folder",
@@ -53,7 +53,7 @@ StringTable build()
                 u"Or connect the iPhone by USB and back it up there with this command:",
                 u"O conecta el iPhone por USB y haz ahí una copia con este comando:",
                 u"Ou conecte o iPhone por USB e faça ali um backup com este comando:",
-                u"Of sluit de iPhone via USB aan en maak daar een back-up met deze opdracht:") },
+                u"Of sluit de iPhone via USB aan en maak daar een reservekopie met deze opdracht:") },
         { u"access.command"_s, texts(backupCommand, backupCommand, backupCommand, backupCommand, backupCommand) },
         { u"access.open"_s,
             texts(u"Afficher le dossier personnel", u"Show the home folder", u"Mostrar la carpeta personal",
