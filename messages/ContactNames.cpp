@@ -50,6 +50,7 @@ bool isNumber(QStringView character)
 PhoneKey phoneKey(QStringView text)
 {
     QString kept;
+    kept.reserve(text.size());
     std::array<qsizetype, phoneKeyLength> starts {};
     qsizetype count = 0;
     text::forEachCharacter(text, [&](QStringView character) {

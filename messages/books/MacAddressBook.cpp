@@ -36,11 +36,13 @@ void MacAddressBook::readDatabase(sqlite3* db, const std::function<void(const Ad
     if (!people.valid()) {
         return;
     }
+    // Scanning a whole table and sorting it costs half as much as walking its owner index, which
+    // looks every row up in the table again.
     const std::optional<OwnedValues> phones = ownedValues(db,
-        "SELECT ZOWNER, ZFULLNUMBER FROM ZABCDPHONENUMBER WHERE ZOWNER IS NOT NULL"
+        "SELECT ZOWNER, ZFULLNUMBER FROM ZABCDPHONENUMBER NOT INDEXED WHERE ZOWNER IS NOT NULL"
         " ORDER BY ZOWNER, ZORDERINGINDEX, Z_PK");
     const std::optional<OwnedValues> emails = ownedValues(db,
-        "SELECT ZOWNER, ZADDRESS FROM ZABCDEMAILADDRESS WHERE ZOWNER IS NOT NULL"
+        "SELECT ZOWNER, ZADDRESS FROM ZABCDEMAILADDRESS NOT INDEXED WHERE ZOWNER IS NOT NULL"
         " ORDER BY ZOWNER, ZORDERINGINDEX, Z_PK");
     if (phones && emails) {
         deliverPeople(people, *phones, *emails, each);
