@@ -19,8 +19,8 @@ constexpr int stepsBetweenChecks = 1000;
 
 int pastDeadline(void* deadline)
 {
-    return std::chrono::steady_clock::now() > *static_cast<const std::chrono::steady_clock::time_point*>(deadline) ? 1
-                                                                                                                   : 0;
+    const auto& until = *static_cast<const std::chrono::steady_clock::time_point*>(deadline);
+    return std::chrono::steady_clock::now() > until ? 1 : 0;
 }
 
 }  // namespace
