@@ -12,6 +12,7 @@
 #include "tools/BackupCrypto.h"
 #include "tools/BackupPlists.h"
 #include "tools/Random.h"
+#include "tools/Statement.h"
 
 namespace quillo::tools {
 
@@ -21,13 +22,6 @@ constexpr int fileFlag = 1;
 constexpr int directoryFlag = 2;
 constexpr quint32 manifestClass = 4;
 constexpr quint32 classCount = 11;
-
-void exec(sqlite3* db, const char* sql)
-{
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        throw std::runtime_error(std::string("Manifest.db: ") + sqlite3_errmsg(db));
-    }
-}
 
 QByteArray keyWithClass(quint32 protectionClass, const QByteArray& wrapped)
 {
@@ -49,13 +43,14 @@ BackupWriter::BackupWriter(const QString& folder, BackupOptions options)
     if (sqlite3_open(QFile::encodeName(m_plainManifest).constData(), &m_db) != SQLITE_OK) {
         throw std::runtime_error("cannot create Manifest.db");
     }
-    exec(m_db,
+    execute(m_db,
         "CREATE TABLE Files (fileID TEXT PRIMARY KEY, domain TEXT, relativePath TEXT, flags INTEGER, file BLOB);"
         "CREATE INDEX FilesDomainIdx ON Files(domain);"
         "CREATE INDEX FilesRelativePathIdx ON Files(relativePath);"
         "CREATE INDEX FilesFlagsIdx ON Files(flags);"
         "CREATE TABLE Properties (key TEXT PRIMARY KEY, value BLOB);"
-        "BEGIN");
+        "BEGIN",
+        "cannot create Manifest.db's tables");
     Random random(hashOf(m_options.seed, 0x6b6579, 0));
     m_salt = randomBytes(random, 20);
     m_doubleSalt = randomBytes(random, 20);
@@ -165,7 +160,7 @@ void BackupWriter::finish()
         return;
     }
     m_finished = true;
-    exec(m_db, "COMMIT");
+    execute(m_db, "COMMIT", "cannot commit Manifest.db");
     sqlite3_close(m_db);
     m_db = nullptr;
     QByteArray manifestKey;

@@ -12,6 +12,7 @@
 #include "tools/Random.h"
 #include "tools/SampleAddressBooks.h"
 #include "tools/SampleHistory.h"
+#include "tools/Statement.h"
 
 namespace quillo::tools {
 
@@ -69,13 +70,6 @@ const Listed others[] = {
     { "MobileDeviceDomain", "ProvisioningProfiles", 0, 0 },
 };
 
-void exec(sqlite3* db, const char* sql)
-{
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        throw std::runtime_error(std::string("sms.db: ") + sqlite3_errmsg(db));
-    }
-}
-
 }  // namespace
 
 void writeSampleSmsDb(const QString& path, quint64 seed, qint64 messageCount)
@@ -94,7 +88,7 @@ void writeSampleSmsDb(const QString& path, quint64 seed, qint64 messageCount)
     // Dates of seconds become nanoseconds; the trigger on message.date keeps
     // chat_message_join.message_date in step.
     const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(db, sqlite3_close);
-    exec(db,
+    execute(db,
         "BEGIN;"
         "UPDATE message SET date = date * 1000000000 WHERE date BETWEEN 1 AND 1000000000000;"
         "UPDATE message SET date_read = date_read * 1000000000 WHERE date_read BETWEEN 1 AND 1000000000000;"
@@ -102,7 +96,8 @@ void writeSampleSmsDb(const QString& path, quint64 seed, qint64 messageCount)
         " WHERE date_delivered BETWEEN 1 AND 1000000000000;"
         "COMMIT;"
         "PRAGMA wal_checkpoint(TRUNCATE);"
-        "PRAGMA journal_mode = DELETE;");
+        "PRAGMA journal_mode = DELETE;",
+        "cannot turn the sample history into sms.db");
     QFile::remove(path);
     if (!QFile::copy(chatDb, path)) {
         throw std::runtime_error("cannot write sms.db");
