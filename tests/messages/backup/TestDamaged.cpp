@@ -2,12 +2,11 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include <sqlite3.h>
-
 #include <sys/stat.h>
 
 #include "messages/backup/Backup.h"
 #include "tests/messages/backup/Backups.h"
+#include "tests/support/Sql.h"
 
 using namespace Qt::StringLiterals;
 using quillo::backup::Failure;
@@ -59,14 +58,6 @@ std::optional<Failure> openFailure(const QString& backup, QByteArrayView secret 
         return Failure::writeFailed;
     }
     return failure;
-}
-
-void runSql(const QString& database, const char* sql)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(database).constData(), &db);
-    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-    sqlite3_close(db);
 }
 
 }  // namespace
@@ -244,9 +235,9 @@ void TestDamaged::refusesDamagedFileRecord()
 {
     const QString backup = temp(u"damaged record"_s);
     quillo::tools::writeSampleBackup(backup, 10);
-    runSql(backup + u"/Manifest.db"_s,
-        "UPDATE Files SET file = x'62706c6973743030d4' WHERE relativePath = 'Library/SMS/sms.db';"
-        "UPDATE Files SET fileID = '../../../etc/passwd' WHERE relativePath LIKE '%IMG_0001.JPG'");
+    QVERIFY(quillo::testing::execute(backup + u"/Manifest.db"_s,
+        u"UPDATE Files SET file = x'62706c6973743030d4' WHERE relativePath = 'Library/SMS/sms.db';"
+        "UPDATE Files SET fileID = '../../../etc/passwd' WHERE relativePath LIKE '%IMG_0001.JPG'"_s));
     const QString work = quillo::testing::workFolder(u"work"_s);
     auto opened = openWith(backup, password, work);
     QVERIFY(std::holds_alternative<std::unique_ptr<Manifest>>(opened));
@@ -284,7 +275,7 @@ void TestDamaged::refusesDamagedManifestDb()
     if (damage == u"garbage"_s) {
         quillo::testing::writeBytes(db, QByteArray(4096, 'x'));
     } else if (damage == u"no Files"_s) {
-        runSql(db, "DROP TABLE Files");
+        QVERIFY(quillo::testing::execute(db, u"DROP TABLE Files"_s));
     } else if (damage == u"truncated"_s) {
         quillo::testing::writeBytes(db, bytes.left(bytes.size() - 16));
     } else if (damage == u"odd length"_s) {
