@@ -77,13 +77,6 @@ protected:
     }
 };
 
-QLabel* makeWrappingLabel(const QString& text, qreal points, QFont::Weight weight, bool secondary, QWidget* parent)
-{
-    QLabel* label = ui::makeLabel(text, points, weight, secondary, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
 // The backup command in a tinted block, monospaced and selectable, so that it can be copied into a
 // terminal as it stands.
 QWidget* makeCommand(QWidget* parent)
@@ -92,7 +85,7 @@ QWidget* makeCommand(QWidget* parent)
         ui::withOpacity(parent->palette().color(QPalette::WindowText), commandTint), commandRadius, parent);
     auto* box = new QVBoxLayout(panel);
     box->setContentsMargins(commandPadding, commandPadding, commandPadding, commandPadding);
-    QLabel* command = makeWrappingLabel(L::t(u"access.command"_s), 12, QFont::Normal, false, panel);
+    QLabel* command = ui::makeWrappingLabel(L::t(u"access.command"_s), 12, QFont::Normal, false, panel);
     command->setObjectName(u"backupCommand"_s);
     QFont monospace = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     monospace.setPointSizeF(ui::systemFont(12).pointSizeF());
@@ -117,10 +110,10 @@ AccessView::AccessView(Model& m, Workspace& workspace, QWidget* parent)
     QLabel* icon = ui::makeSymbolLabel(ui::Symbol::lockShield, iconSize, ui::blue(), this);
     icon->setObjectName(u"accessIcon"_s);
     column->addWidget(icon, 0, Qt::AlignLeft);
-    QLabel* title = makeWrappingLabel(L::t(u"access.title"_s), 24, QFont::DemiBold, false, this);
+    QLabel* title = ui::makeWrappingLabel(L::t(u"access.title"_s), 24, QFont::DemiBold, false, this);
     title->setObjectName(u"accessTitle"_s);
     column->addWidget(title);
-    QLabel* body = makeWrappingLabel(L::t(u"access.body"_s), 14, QFont::Normal, true, this);
+    QLabel* body = ui::makeWrappingLabel(L::t(u"access.body"_s), 14, QFont::Normal, true, this);
     body->setObjectName(u"accessBody"_s);
     column->addWidget(body);
     column->addLayout(makeSteps());
@@ -129,7 +122,7 @@ AccessView::AccessView(Model& m, Workspace& workspace, QWidget* parent)
     addButtons(column);
     // The hint, and beside it the home folder where the history belongs.
     auto* last = new QHBoxLayout;
-    QLabel* hint = makeWrappingLabel(L::t(u"access.relaunch"_s), 12, QFont::Normal, true, this);
+    QLabel* hint = ui::makeWrappingLabel(L::t(u"access.relaunch"_s), 12, QFont::Normal, true, this);
     hint->setObjectName(u"relaunchHint"_s);
     last->addWidget(hint, 1);
     QPushButton* open = ui::makeLinkButton(L::t(u"access.open"_s), 12, this);
@@ -146,7 +139,7 @@ QBoxLayout* AccessView::makeFound()
 {
     auto* found = new QVBoxLayout;
     found->setSpacing(stepSpacing);
-    m_foundTitle = makeWrappingLabel(L::t(u"access.backups"_s), 14, QFont::DemiBold, false, this);
+    m_foundTitle = ui::makeWrappingLabel(L::t(u"access.backups"_s), 14, QFont::DemiBold, false, this);
     m_foundTitle->setObjectName(u"backupsTitle"_s);
     found->addWidget(m_foundTitle);
     m_found = new ui::BackupList(m_model, this);
@@ -156,7 +149,7 @@ QBoxLayout* AccessView::makeFound()
 
 void AccessView::addButtons(QBoxLayout* column)
 {
-    m_failure = makeWrappingLabel(QString(), 14, QFont::DemiBold, false, this);
+    m_failure = ui::makeWrappingLabel(QString(), 14, QFont::DemiBold, false, this);
     m_failure->setObjectName(u"failureMessage"_s);
     column->addWidget(m_failure);
     auto* choose = new BigButton(
@@ -220,7 +213,8 @@ QBoxLayout* AccessView::makeSteps()
         row->addWidget(new StepBadge(number, this), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(stepSpacing);
-        QLabel* text = makeWrappingLabel(L::t(QString::fromUtf16(stepTable.at(i).key)), 14, QFont::Normal, false, this);
+        QLabel* text
+            = ui::makeWrappingLabel(L::t(QString::fromUtf16(stepTable.at(i).key)), 14, QFont::Normal, false, this);
         text->setObjectName(u"stepText"_s + QString::number(number));
         texts->addWidget(text);
         if (stepTable.at(i).showsCommand) {

@@ -45,8 +45,7 @@ bool isInDownloads(const QUrl& url, const QString& downloadsFolder)
 
 QLabel* makeCentredLabel(const QString& text, qreal points, QFont::Weight weight, bool secondary, QWidget* parent)
 {
-    QLabel* label = ui::makeLabel(text, points, weight, secondary, parent);
-    label->setWordWrap(true);
+    QLabel* label = ui::makeWrappingLabel(text, points, weight, secondary, parent);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }

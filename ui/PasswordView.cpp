@@ -27,13 +27,6 @@ constexpr int spacing = 14;
 constexpr int fieldSpacing = 6;
 constexpr int spinnerSize = 22;
 
-QLabel* makeWrappingLabel(const QString& text, qreal points, QFont::Weight weight, bool secondary, QWidget* parent)
-{
-    QLabel* label = ui::makeLabel(text, points, weight, secondary, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
 }  // namespace
 
 PasswordView::PasswordView(Model& m, QWidget* parent)
@@ -44,7 +37,7 @@ PasswordView::PasswordView(Model& m, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(spacing);
-    QLabel* title = makeWrappingLabel(L::t(u"password.title"_s), 24, QFont::DemiBold, false, this);
+    QLabel* title = ui::makeWrappingLabel(L::t(u"password.title"_s), 24, QFont::DemiBold, false, this);
     title->setObjectName(u"passwordTitle"_s);
     column->addWidget(title);
 
@@ -67,10 +60,10 @@ PasswordView::PasswordView(Model& m, QWidget* parent)
     m_spinner->setObjectName(u"passwordSpinner"_s);
     row->addWidget(m_spinner);
     field->addLayout(row);
-    m_refused = makeWrappingLabel(L::t(failureKey(MessagesError::wrongPassword)), 13, QFont::DemiBold, false, this);
+    m_refused = ui::makeWrappingLabel(L::t(failureKey(MessagesError::wrongPassword)), 13, QFont::DemiBold, false, this);
     m_refused->setObjectName(u"passwordRefused"_s);
     field->addWidget(m_refused);
-    QLabel* hint = makeWrappingLabel(L::t(u"password.hint"_s), 12, QFont::Normal, true, this);
+    QLabel* hint = ui::makeWrappingLabel(L::t(u"password.hint"_s), 12, QFont::Normal, true, this);
     hint->setObjectName(u"passwordHint"_s);
     field->addWidget(hint);
     column->addLayout(field);

@@ -158,6 +158,13 @@ QLabel* makeLabel(const QString& text, qreal points, QFont::Weight weight, bool 
     return label;
 }
 
+QLabel* makeWrappingLabel(const QString& text, qreal points, QFont::Weight weight, bool secondary, QWidget* parent)
+{
+    QLabel* label = makeLabel(text, points, weight, secondary, parent);
+    label->setWordWrap(true);
+    return label;
+}
+
 QPushButton* makeLinkButton(const QString& text, qreal points, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);

@@ -90,6 +90,9 @@ private:
 QLabel* makeLabel(const QString& text, qreal points, QFont::Weight weight = QFont::Normal, bool secondary = false,
     QWidget* parent = nullptr);
 
+// The same label, its text wrapped at word boundaries.
+QLabel* makeWrappingLabel(const QString& text, qreal points, QFont::Weight weight, bool secondary, QWidget* parent);
+
 // A borderless push button that reads as a link, in the system font at `points`, at its natural
 // width; its text keeps a readable contrast on the window colour.
 QPushButton* makeLinkButton(const QString& text, qreal points, QWidget* parent);
