@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "tests/support/SolidText.h"
 #include "ui/BigButton.h"
 #include "ui/Toolkit.h"
 
@@ -138,6 +139,7 @@ void TestBigButton::looks_data()
 
 void TestBigButton::looks()
 {
+    const quillo::testing::SolidText solid;
     QFETCH(bool, primary);
     QFETCH(QPalette, palette);
     Host host(u"Open"_s, primary, palette);
@@ -168,6 +170,7 @@ void TestBigButton::lightLookIsReadable_data()
 
 void TestBigButton::lightLookIsReadable()
 {
+    const quillo::testing::SolidText solid;
     QFETCH(QPalette, palette);
     Host host(u"Show in folder"_s, false, palette);
     QVERIFY(QTest::qWaitForWindowExposed(&host.window));

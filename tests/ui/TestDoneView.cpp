@@ -1,6 +1,8 @@
 #include <memory>
 
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -167,7 +169,10 @@ void TestDoneView::sizes()
     QCOMPARE(child<QLabel>(*view, u"doneTitle"_s)->font().weight(), QFont::DemiBold);
     const QFont file = child<QLabel>(*view, u"fileName"_s)->font();
     QCOMPARE(file.pointSizeF(), 13 * 0.75);
-    QVERIFY(QFontInfo(file).fixedPitch());
+    // Monospaced as the reader sees it: letters of any width take the same room. (Qt misreads
+    // some monospaced faces, Noto Sans Mono among them, as not fixed-pitch.)
+    QCOMPARE(file.family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    QCOMPARE(QFontMetrics(file).horizontalAdvance(u"iiiiiiii"_s), QFontMetrics(file).horizontalAdvance(u"MMMMMMMM"_s));
     QCOMPARE(child<QLabel>(*view, u"doneBody"_s)->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
     auto* upload = child<BigButton>(*view, u"importButton"_s);
     auto* finder = child<BigButton>(*view, u"finderButton"_s);

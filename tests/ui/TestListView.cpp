@@ -19,6 +19,7 @@
 #include "platform/fake/MemoryAddressBook.h"
 #include "tests/support/Child.h"
 #include "tests/support/SampleBackups.h"
+#include "tests/support/SolidText.h"
 #include "tools/HistoryWriter.h"
 #include "ui/BigButton.h"
 #include "ui/ConversationDelegate.h"
@@ -448,6 +449,7 @@ void TestListView::selectedRowIsReadable_data()
 
 void TestListView::selectedRowIsReadable()
 {
+    const quillo::testing::SolidText solid;
     QFETCH(QColor, highlight);
     QFETCH(QColor, highlightedText);
     QFETCH(QColor, base);

@@ -1,9 +1,11 @@
 #include "model/Model.h"
 #include "platform/fake/FakeUserSession.h"
 #include "platform/fake/MemoryAddressBook.h"
+#include "tests/support/SolidText.h"
 #include "ui/Toolkit.h"
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -75,6 +77,10 @@ void TestToolkit::observerCoalescesNotifications()
 {
     const std::shared_ptr<Model> model
         = Model::create(std::make_shared<quillo::MemoryAddressBook>(), std::make_shared<quillo::FakeUserSession>());
+    // The model's own first notification, the address book's status read at its creation,
+    // comes from a background task at a time of its own: wait for it before counting.
+    QSignalSpy started(model.get(), &Model::objectWillChange);
+    QTRY_COMPARE(started.count(), 1);
     QObject owner;
     int refreshes = 0;
     QString seen;
@@ -157,6 +163,7 @@ void TestToolkit::drawsSecondaryTextReadably_data()
 
 void TestToolkit::drawsSecondaryTextReadably()
 {
+    const quillo::testing::SolidText solid;
     QFETCH(QPalette, palette);
     QWidget window;
     window.setPalette(palette);
