@@ -37,6 +37,8 @@ MessagesError reasonOf(backup::Failure failure)
         return MessagesError::damaged;
     case Failure::writeFailed:
         return MessagesError::openFailed;
+    case Failure::noRoom:
+        return MessagesError::noRoom;
     }
     return MessagesError::damaged;
 }
@@ -63,13 +65,20 @@ Listed listedFiles(const backup::Manifest& manifest, const QString& domain, cons
     return listed;
 }
 
-std::uint64_t bytesOf(const Listed& listed)
+// More than any phone holds (the largest have 2 TB): a manifest that lists such files is lying.
+constexpr std::uint64_t absurdBytes = std::uint64_t(1) << 44;
+
+// What extracting `listed` writes, added without overflow to `bytes`; false past absurdBytes.
+bool addBytesOf(const Listed& listed, std::uint64_t& bytes)
 {
-    std::uint64_t bytes = 0;
     for (const auto& entry : listed) {
-        bytes += std::uint64_t(std::max<qint64>(entry.second.size, 0));
+        const auto size = std::uint64_t(std::max<qint64>(entry.second.size, 0));
+        if (size > absurdBytes || bytes > absurdBytes - size) {
+            return false;
+        }
+        bytes += size;
     }
-    return bytes;
+    return true;
 }
 
 std::optional<backup::Failure> extractAll(const backup::Manifest& manifest, const Listed& listed, const QString& target)
@@ -104,7 +113,11 @@ std::optional<MessagesError> extractHistory(const backup::Manifest& manifest, co
         return MessagesError::noMessages;
     }
     const Listed book = listedFiles(manifest, homeDomain, phoneBookPath);
-    if (!snapshot.hasRoomFor(bytesOf(messages) + bytesOf(book))) {
+    std::uint64_t bytes = 0;
+    if (!addBytesOf(messages, bytes) || !addBytesOf(book, bytes)) {
+        return MessagesError::damaged;
+    }
+    if (!snapshot.hasRoomFor(bytes)) {
         return MessagesError::noRoom;
     }
     if (const std::optional<backup::Failure> failure

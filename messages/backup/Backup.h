@@ -23,8 +23,10 @@ enum class Failure
     wrongPassword,  // the keybag did not open with the password given
     damaged,  // opened but damaged: bad keybag records, a ManifestKey that does not unwrap once the bag
               // opened, a ciphertext whose length is not the next multiple of 16 above Size, bad
-              // padding, a plaintext not of Size, a truncated or missing file
+              // padding, a plaintext not of Size, a truncated or missing file; or hostile: a file
+              // past its bound, a symbolic link, a device or a FIFO in the backup
     writeFailed,  // the target could not be written
+    noRoom,  // the target's file system is full (or the user's quota spent)
 };
 
 // What Info.plist and Manifest.plist say; reading it needs no password.

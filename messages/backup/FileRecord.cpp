@@ -53,9 +53,13 @@ std::optional<WrappedKey> parseWrappedKey(QByteArrayView bytes)
 
 std::optional<FileRecord> parseFileRecord(QByteArrayView archive)
 {
-    const Plist tree = parsePlist(archive.toByteArray());
-    plist_t objects = dictItem(tree.get(), "$objects", PLIST_ARRAY);
-    plist_t top = dictItem(tree.get(), "$top", PLIST_DICT);
+    const auto parsed = parsePlist(archive, fileRecordBounds);
+    const auto* tree = std::get_if<Plist>(&parsed);
+    if (tree == nullptr) {
+        return std::nullopt;
+    }
+    plist_t objects = dictItem(tree->get(), "$objects", PLIST_ARRAY);
+    plist_t top = dictItem(tree->get(), "$top", PLIST_DICT);
     if (objects == nullptr || top == nullptr) {
         return std::nullopt;
     }

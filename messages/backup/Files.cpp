@@ -1,11 +1,9 @@
 #include "messages/backup/Files.h"
+#include "messages/backup/Member.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
-#include <QFileInfo>
+#include <cerrno>
 
 namespace quillo::backup {
 
@@ -14,52 +12,52 @@ QString memberPath(const QString& backupFolder, const char* name)
     return backupFolder + u'/' + QLatin1String(name);
 }
 
-bool opensForReading(const QString& path)
+bool opensForReading(const QString& backupFolder, const char* name)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat status = {};
-    const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    ::close(fd);
-    return regular;
+    return std::holds_alternative<Member>(Member::open(backupFolder, QLatin1String(name)));
 }
 
-std::variant<QByteArray, Failure> readSmallFile(const QString& path)
+std::variant<QByteArray, Failure> readSmallFile(const QString& backupFolder, const char* name, qsizetype cap)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isFile()) {
-        return Failure::notABackup;
+    auto opened = Member::open(backupFolder, QLatin1String(name));
+    if (const auto* failure = std::get_if<Failure>(&opened)) {
+        return *failure;
     }
-    // Opened without waiting, so that a FIFO put in its place between the test and the open does
-    // not block the load; the descriptor's own type decides.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        return Failure::noAccess;
+    const Member& member = std::get<Member>(opened);
+    if (member.size() > cap) {
+        return Failure::damaged;
     }
-    struct stat status = {};
-    QFile file;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return Failure::notABackup;
+    // One byte more than it had when opened tells a file that grew since.
+    QByteArray bytes(static_cast<qsizetype>(member.size()) + 1, Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(member.fd(), bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return Failure::noAccess;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return Failure::noAccess;
+    if (done > member.size()) {
+        return Failure::damaged;
     }
+    bytes.truncate(done);
     return bytes;
 }
 
-std::variant<Plist, Failure> readPlist(const QString& path)
+std::variant<Plist, Failure> readPlist(const QString& backupFolder, const char* name, const PlistBounds& bounds)
 {
-    auto bytes = readSmallFile(path);
+    auto bytes = readSmallFile(backupFolder, name, bounds.bytes);
     if (const auto* failure = std::get_if<Failure>(&bytes)) {
         return *failure;
     }
-    Plist root = parsePlist(std::get<QByteArray>(bytes));
-    if (root == nullptr || plist_get_node_type(root.get()) != PLIST_DICT) {
+    auto root = parsePlist(std::get<QByteArray>(bytes), bounds);
+    if (std::holds_alternative<Plist>(root) && plist_get_node_type(std::get<Plist>(root).get()) != PLIST_DICT) {
         return Failure::notABackup;
     }
     return root;

@@ -2,6 +2,7 @@
 
 #include "messages/backup/Backup.h"
 #include "messages/backup/Plist.h"
+#include "messages/backup/PlistShape.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,15 +19,17 @@ inline constexpr auto manifestMbdbName = "Manifest.mbdb";
 
 QString memberPath(const QString& backupFolder, const char* name);
 
-// True when `path` is a regular file (after symbolic links) that opens for reading. Reads nothing.
-bool opensForReading(const QString& path);
+// True when the backup's file `name` is a regular file that opens for reading as Member::open
+// opens it. Reads nothing.
+bool opensForReading(const QString& backupFolder, const char* name);
 
-// The whole of a small file: notABackup when it is missing or not a regular file, noAccess when
-// it cannot be read.
-std::variant<QByteArray, Failure> readSmallFile(const QString& path);
+// The whole of the backup's small file `name`, opened as Member::open does (notABackup when it is
+// missing, damaged when it is a link or no regular file), noAccess when it cannot be read, and
+// damaged when it is longer than `cap` bytes, of which no more than one past the cap is read.
+std::variant<QByteArray, Failure> readSmallFile(const QString& backupFolder, const char* name, qsizetype cap);
 
-// The property list in the small file `path`, whose root must be a dictionary: as readSmallFile,
-// and notABackup when it holds no such list.
-std::variant<Plist, Failure> readPlist(const QString& path);
+// The property list in the backup's small file `name`, whose root must be a dictionary: as
+// readSmallFile and parsePlist with `bounds`, and notABackup when the root is no dictionary.
+std::variant<Plist, Failure> readPlist(const QString& backupFolder, const char* name, const PlistBounds& bounds);
 
 }  // namespace quillo::backup

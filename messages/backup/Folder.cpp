@@ -1,5 +1,6 @@
 #include "messages/backup/Backup.h"
 #include "messages/backup/Files.h"
+#include "messages/backup/Member.h"
 #include "messages/backup/Plist.h"
 
 #include <QDir>
@@ -26,11 +27,9 @@ bool looksLikeBackup(const QString& folder)
 // Manifest.db is what iOS 10 introduced; older backups list their files in Manifest.mbdb.
 std::optional<Failure> checkManifestDb(const QString& folder)
 {
-    const QFileInfo db(memberPath(folder, manifestDbName));
-    if (!db.isFile()) {
-        return Failure::notABackup;
-    }
-    return opensForReading(db.filePath()) ? std::nullopt : std::optional(Failure::noAccess);
+    const auto opened = Member::open(folder, QLatin1String(manifestDbName));
+    const auto* failure = std::get_if<Failure>(&opened);
+    return failure != nullptr ? std::optional(*failure) : std::nullopt;
 }
 
 // Status.plist says "finished" in SnapshotState once a backup is complete; a backup without one
@@ -41,7 +40,7 @@ std::optional<Failure> checkStatus(const QString& folder)
     if (!QFileInfo::exists(path)) {
         return std::nullopt;
     }
-    auto status = readPlist(path);
+    auto status = readPlist(folder, statusPlistName, statusPlistBounds);
     if (const auto* failure = std::get_if<Failure>(&status)) {
         return *failure;
     }
@@ -89,8 +88,7 @@ std::variant<QString, Failure> locate(const QString& folder)
 
 bool canRead(const QString& backupFolder)
 {
-    return opensForReading(memberPath(backupFolder, manifestPlistName))
-        && opensForReading(memberPath(backupFolder, manifestDbName));
+    return opensForReading(backupFolder, manifestPlistName) && opensForReading(backupFolder, manifestDbName);
 }
 
 std::variant<Info, Failure> readInfo(const QString& backupFolder)
@@ -102,7 +100,7 @@ std::variant<Info, Failure> readInfo(const QString& backupFolder)
     if (!folder.isReadable() || !folder.isExecutable()) {
         return Failure::noAccess;
     }
-    auto manifest = readPlist(memberPath(backupFolder, manifestPlistName));
+    auto manifest = readPlist(backupFolder, manifestPlistName, manifestPlistBounds);
     if (const auto* failure = std::get_if<Failure>(&manifest)) {
         return *failure;
     }
@@ -112,7 +110,7 @@ std::variant<Info, Failure> readInfo(const QString& backupFolder)
     if (const auto failure = checkStatus(backupFolder)) {
         return *failure;
     }
-    auto info = readPlist(memberPath(backupFolder, infoPlistName));
+    auto info = readPlist(backupFolder, infoPlistName, infoPlistBounds);
     if (const auto* failure = std::get_if<Failure>(&info)) {
         return *failure;
     }

@@ -3,6 +3,7 @@
 #include "messages/backup/FileRecord.h"
 #include "messages/backup/Files.h"
 #include "messages/backup/Keys.h"
+#include "messages/backup/Member.h"
 #include "messages/backup/Plist.h"
 
 #include <QFile>
@@ -46,12 +47,16 @@ QString columnText(sqlite3_stmt* statement, int column)
 // Copies or decrypts Manifest.db to `copy`: whether the backup is encrypted, or why it failed.
 std::variant<bool, Failure> writeCopy(const QString& backupFolder, const Keys* keys, const QString& copy)
 {
-    auto read = readPlist(memberPath(backupFolder, manifestPlistName));
+    auto read = readPlist(backupFolder, manifestPlistName, manifestPlistBounds);
     if (const auto* failure = std::get_if<Failure>(&read)) {
         return *failure;
     }
     const Plist manifest = std::move(std::get<Plist>(read));
-    const QString source = memberPath(backupFolder, manifestDbName);
+    auto opened = Member::open(backupFolder, QLatin1String(manifestDbName));
+    if (const auto* failure = std::get_if<Failure>(&opened)) {
+        return *failure;
+    }
+    const Member& source = std::get<Member>(opened);
     if (!dictBool(manifest.get(), "IsEncrypted").value_or(false)) {
         return outcome(copyFile(source, copy, std::nullopt), false);
     }
@@ -160,7 +165,11 @@ std::optional<Failure> Manifest::extract(const Entry& entry, const QString& targ
     if (!entry.intact || !isFileId(entry.fileID)) {
         return Failure::damaged;
     }
-    const QString source = m_folder + u'/' + entry.fileID.left(2) + u'/' + entry.fileID;
+    auto opened = Member::open(m_folder, entry.fileID.left(2) + u'/' + entry.fileID);
+    if (const auto* failure = std::get_if<Failure>(&opened)) {
+        return *failure == Failure::notABackup ? Failure::damaged : *failure;  // a listed file that is missing
+    }
+    const Member& source = std::get<Member>(opened);
     if (m_keys == nullptr) {
         return copyFile(source, target, entry.size);
     }

@@ -1,16 +1,28 @@
 #include "messages/backup/Plist.h"
 
-#include <limits>
-
 namespace quillo::backup {
 
-Plist parsePlist(const QByteArray& bytes)
+std::variant<Plist, Failure> parsePlist(QByteArrayView bytes, const PlistBounds& bounds)
 {
-    if (bytes.isEmpty() || bytes.size() > std::numeric_limits<qint32>::max()) {
-        return nullptr;
+    switch (plistShape(bytes, bounds)) {
+    case PlistShape::malformed:
+        return Failure::notABackup;
+    case PlistShape::pastBounds:
+        return Failure::damaged;
+    case PlistShape::fits:
+        break;
     }
+    // The bounds keep the length far below what libplist's 32-bit length can say.
     plist_t root = nullptr;
-    plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
+    const auto length = static_cast<uint32_t>(bytes.size());
+    if (isBinaryPlist(bytes)) {
+        plist_from_bin(bytes.data(), length, &root);
+    } else {
+        plist_from_xml(bytes.data(), length, &root);
+    }
+    if (root == nullptr) {
+        return Failure::notABackup;
+    }
     return Plist(root);
 }
 

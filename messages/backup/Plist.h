@@ -1,11 +1,15 @@
 #pragma once
 
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include <plist/plist.h>
+
+#include "messages/backup/Backup.h"
+#include "messages/backup/PlistShape.h"
 
 namespace quillo::backup {
 
@@ -16,8 +20,9 @@ struct PlistFree
 };
 using Plist = std::unique_ptr<std::remove_pointer_t<plist_t>, PlistFree>;
 
-// The tree held by `bytes`, or null when they are not a property list.
-Plist parsePlist(const QByteArray& bytes);
+// The tree held by `bytes`, checked against `bounds` before libplist reads them: notABackup when
+// they are not a property list, damaged when they are past a bound.
+std::variant<Plist, Failure> parsePlist(QByteArrayView bytes, const PlistBounds& bounds);
 
 // The value of `key` in the dictionary `dict`, when it is there with that type. Null nodes and
 // nodes that are not dictionaries answer nothing.

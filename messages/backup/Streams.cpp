@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <vector>
@@ -19,22 +20,23 @@ namespace {
 constexpr qsizetype chunkSize = 1 << 20;
 constexpr qint64 blockSize = 16;
 
-// Both descriptors of one copy; the target is removed unless the copy is kept.
+// What a failed write says of the target's file system.
+Failure writeFailure(int error)
+{
+    return error == ENOSPC || error == EDQUOT ? Failure::noRoom : Failure::writeFailed;
+}
+
+// The target of one copy, removed unless the copy is kept. The source stays the caller's.
 class Transfer
 {
 public:
-    Transfer(const QString& source, const QString& target)
-        : m_target(QFile::encodeName(target))
+    Transfer(const Member& source, const QString& target)
+        : m_in(source.fd())
+        , m_target(QFile::encodeName(target))
     {
-        // O_NONBLOCK: a FIFO in the backup folder must not hold the load; start() refuses it.
-        m_in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        m_openError = errno;
     }
     ~Transfer()
     {
-        if (m_in >= 0) {
-            ::close(m_in);
-        }
         if (m_out >= 0) {
             ::close(m_out);
         }
@@ -45,39 +47,29 @@ public:
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
 
-    // The source's size once both files are open, or why they are not.
-    std::variant<qint64, Failure> start()
+    std::optional<Failure> start()
     {
-        struct stat status = {};
-        if (m_in < 0) {
-            return m_openError == ENOENT || m_openError == ENOTDIR ? Failure::damaged : Failure::noAccess;
-        }
-        if (fstat(m_in, &status) != 0 || !S_ISREG(status.st_mode)) {
-            return Failure::damaged;
-        }
         m_out = ::open(m_target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (m_out < 0) {
             return Failure::writeFailed;
         }
         m_created = true;
-        if (fchmod(m_out, 0600) != 0) {
-            return Failure::writeFailed;
-        }
-        return static_cast<qint64>(status.st_size);
+        return fchmod(m_out, 0600) == 0 ? std::nullopt : std::optional(Failure::writeFailed);
     }
 
-    // Up to `buffer.size()` bytes, 0 at the end, -1 on a read error.
-    qsizetype read(std::vector<unsigned char>& buffer)
+    // Up to `length` bytes into `buffer`, 0 at the end, -1 on a read error.
+    qsizetype read(std::vector<unsigned char>& buffer, qint64 length)
     {
+        const auto wanted = static_cast<size_t>(std::min<qint64>(length, static_cast<qint64>(buffer.size())));
         for (;;) {
-            const ssize_t got = ::read(m_in, buffer.data(), buffer.size());
+            const ssize_t got = ::read(m_in, buffer.data(), wanted);
             if (got >= 0 || errno != EINTR) {
                 return got;
             }
         }
     }
 
-    bool write(const unsigned char* data, qsizetype length)
+    std::optional<Failure> write(const unsigned char* data, qsizetype length)
     {
         while (length > 0) {
             const ssize_t put = ::write(m_out, data, static_cast<size_t>(length));
@@ -85,60 +77,64 @@ public:
                 continue;
             }
             if (put <= 0) {
-                return false;
+                return put < 0 ? writeFailure(errno) : Failure::writeFailed;
             }
             data += put;
             length -= put;
         }
-        return true;
+        return std::nullopt;
     }
 
-    // Copies the rest of the source, in the kernel where the file systems allow it.
-    std::optional<Failure> copyRest(qint64& copied)
+    // Copies exactly `length` bytes of the source, in the kernel where the file systems allow it;
+    // a source that ends sooner is damaged.
+    std::optional<Failure> copy(qint64 length)
     {
-        for (;;) {
-            const ssize_t moved = ::copy_file_range(m_in, nullptr, m_out, nullptr, 1 << 30, 0);
+        while (length > 0) {
+            const ssize_t moved = ::copy_file_range(
+                m_in, nullptr, m_out, nullptr, static_cast<size_t>(std::min<qint64>(length, 1 << 30)), 0);
             if (moved == 0) {
-                return std::nullopt;
-            }
-            if (moved > 0) {
-                copied += moved;
-            } else if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
-                return Failure::writeFailed;
-            } else if (errno != EINTR) {
-                return copyByBlocks(copied);
-            }
-        }
-    }
-
-    // The snapshot is thrown away after a crash, so it is closed without waiting for the disk.
-    bool keep()
-    {
-        m_kept = ::close(m_out) == 0;
-        m_out = -1;
-        return m_kept;
-    }
-
-private:
-    std::optional<Failure> copyByBlocks(qint64& copied)
-    {
-        std::vector<unsigned char> buffer(chunkSize);
-        for (qsizetype got = read(buffer); got != 0; got = read(buffer)) {
-            if (got < 0) {
                 return Failure::damaged;
             }
-            if (!write(buffer.data(), got)) {
-                return Failure::writeFailed;
+            if (moved > 0) {
+                length -= moved;
+            } else if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+                return writeFailure(errno);
+            } else if (errno != EINTR) {
+                return copyByBlocks(length);
             }
-            copied += got;
         }
         return std::nullopt;
     }
 
-    QByteArray m_target;
+    // The snapshot is thrown away after a crash, so it is closed without waiting for the disk.
+    std::optional<Failure> keep()
+    {
+        const int closed = ::close(m_out);
+        m_out = -1;
+        m_kept = closed == 0;
+        return m_kept ? std::nullopt : std::optional(writeFailure(errno));
+    }
+
+private:
+    std::optional<Failure> copyByBlocks(qint64 length)
+    {
+        std::vector<unsigned char> buffer(chunkSize);
+        while (length > 0) {
+            const qsizetype got = read(buffer, length);
+            if (got <= 0) {
+                return Failure::damaged;
+            }
+            if (const auto failure = write(buffer.data(), got)) {
+                return failure;
+            }
+            length -= got;
+        }
+        return std::nullopt;
+    }
+
     int m_in = -1;
+    QByteArray m_target;
     int m_out = -1;
-    int m_openError = 0;
     bool m_created = false;
     bool m_kept = false;
 };
@@ -155,48 +151,53 @@ struct PlainBuffer
     ~PlainBuffer() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
 };
 
-std::optional<Failure> decryptAll(Transfer& transfer, EVP_CIPHER_CTX* context, qint64& written)
+// Decrypts exactly `length` bytes of ciphertext, a whole number of blocks.
+std::optional<Failure> decryptAll(Transfer& transfer, EVP_CIPHER_CTX* context, qint64 length, qint64& written)
 {
     std::vector<unsigned char> in(chunkSize);
     PlainBuffer plain;
     std::vector<unsigned char>& out = plain.bytes;
-    for (;;) {
-        const qsizetype got = transfer.read(in);
-        if (got < 0) {
+    for (qint64 left = length; left >= 0;) {
+        const qsizetype got = left > 0 ? transfer.read(in, left) : 0;
+        if (got < 0 || (got == 0 && left > 0)) {
             return Failure::damaged;
         }
-        int length = 0;
-        if (got == 0) {
-            if (EVP_DecryptFinal_ex(context, out.data(), &length) != 1) {
-                return Failure::damaged;
-            }
-        } else if (EVP_DecryptUpdate(context, out.data(), &length, in.data(), static_cast<int>(got)) != 1) {
+        int produced = 0;
+        const int done = got == 0 ? EVP_DecryptFinal_ex(context, out.data(), &produced)
+                                  : EVP_DecryptUpdate(context, out.data(), &produced, in.data(), static_cast<int>(got));
+        if (done != 1) {
             return Failure::damaged;
         }
-        if (!transfer.write(out.data(), length)) {
-            return Failure::writeFailed;
+        if (const auto failure = transfer.write(out.data(), produced)) {
+            return failure;
         }
-        written += length;
-        if (got == 0) {
-            return std::nullopt;
-        }
+        written += produced;
+        left = got == 0 ? -1 : left - got;
     }
+    return std::nullopt;
+}
+
+// AES-CBC with PKCS#7 padding: a whole number of blocks, one more than `size` fills. Written
+// without a product, which would overflow for a Size near the largest qint64.
+bool isCiphertextOf(qint64 length, std::optional<qint64> size)
+{
+    if (length <= 0 || length % blockSize != 0) {
+        return false;
+    }
+    return !size || (*size >= 0 && length / blockSize == *size / blockSize + 1);
 }
 
 }  // namespace
 
 std::optional<Failure> decryptFile(
-    const QString& source, const QString& target, const SecretBytes& key, std::optional<qint64> size)
+    const Member& source, const QString& target, const SecretBytes& key, std::optional<qint64> size)
 {
-    Transfer transfer(source, target);
-    const auto started = transfer.start();
-    if (const auto* failure = std::get_if<Failure>(&started)) {
-        return *failure;
-    }
-    const qint64 length = std::get<qint64>(started);
-    const bool fits = size ? length == (*size / blockSize + 1) * blockSize : length > 0 && length % blockSize == 0;
-    if (!fits || key.size() != 32) {
+    if (!isCiphertextOf(source.size(), size) || key.size() != 32) {
         return Failure::damaged;
+    }
+    Transfer transfer(source, target);
+    if (const auto failure = transfer.start()) {
+        return failure;
     }
     std::unique_ptr<EVP_CIPHER_CTX, CipherFree> context(EVP_CIPHER_CTX_new());
     const unsigned char zeroIv[blockSize] = {};
@@ -204,33 +205,28 @@ std::optional<Failure> decryptFile(
         return Failure::damaged;
     }
     qint64 written = 0;
-    if (const auto failure = decryptAll(transfer, context.get(), written)) {
+    if (const auto failure = decryptAll(transfer, context.get(), source.size(), written)) {
         return failure;
     }
     if (size && written != *size) {
         return Failure::damaged;
     }
-    return transfer.keep() ? std::nullopt : std::optional(Failure::writeFailed);
+    return transfer.keep();
 }
 
-std::optional<Failure> copyFile(const QString& source, const QString& target, std::optional<qint64> size)
+std::optional<Failure> copyFile(const Member& source, const QString& target, std::optional<qint64> size)
 {
-    Transfer transfer(source, target);
-    const auto started = transfer.start();
-    if (const auto* failure = std::get_if<Failure>(&started)) {
-        return *failure;
-    }
-    if (size && std::get<qint64>(started) != *size) {
+    if (size && source.size() != *size) {
         return Failure::damaged;
     }
-    qint64 copied = 0;
-    if (const auto failure = transfer.copyRest(copied)) {
+    Transfer transfer(source, target);
+    if (const auto failure = transfer.start()) {
         return failure;
     }
-    if (size && copied != *size) {
-        return Failure::damaged;
+    if (const auto failure = transfer.copy(source.size())) {
+        return failure;
     }
-    return transfer.keep() ? std::nullopt : std::optional(Failure::writeFailed);
+    return transfer.keep();
 }
 
 }  // namespace quillo::backup

@@ -55,7 +55,7 @@ std::variant<std::shared_ptr<const Keys>, Failure> unwrapClasses(const KeyBag& b
 
 std::variant<std::shared_ptr<const Keys>, Failure> unlock(const QString& backupFolder, QByteArrayView password)
 {
-    auto read = readPlist(memberPath(backupFolder, manifestPlistName));
+    auto read = readPlist(backupFolder, manifestPlistName, manifestPlistBounds);
     if (const auto* failure = std::get_if<Failure>(&read)) {
         return *failure;
     }
