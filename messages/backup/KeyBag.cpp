@@ -90,6 +90,11 @@ std::optional<KeyBag> finish(Reading& reading)
         || reading.bag.dpsl.has_value() != reading.bag.dpic.has_value()) {
         return std::nullopt;
     }
+    const auto within = [](quint32 count, quint32 bound) { return count > 0 && count <= bound; };
+    if (!within(*reading.iterations, maxIterations)
+        || (reading.bag.dpic && !within(*reading.bag.dpic, maxDoubleIterations))) {
+        return std::nullopt;
+    }
     reading.bag.iterations = *reading.iterations;
     std::set<quint32> seen;
     for (PartialClass& partial : reading.classes) {

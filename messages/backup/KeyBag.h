@@ -29,9 +29,17 @@ struct KeyBag
     std::vector<ClassRecord> classes;
 };
 
+// The largest iteration counts a bag may ask for, so that a crafted bag cannot hold the load in
+// the key derivation for long (about 25 s for both rounds on a loaded 2026 machine, half that
+// idle). Phones write DPIC 10,000,000 (iOS 10.2 and later) and ITER 10,000, in the bags of iOS 10.0
+// and 10.1 too.
+inline constexpr quint32 maxDoubleIterations = 50'000'000;  // DPIC, HMAC-SHA-256
+inline constexpr quint32 maxIterations = 10'000'000;  // ITER, HMAC-SHA-1
+
 // The bag, or nothing when a record runs past the end, an integer is not 4 bytes, a WPKY is not
 // 40 bytes, a class record lacks CLAS or WPKY, a class comes twice, the header lacks SALT or
-// ITER, only one of DPSL and DPIC is there, or there is no class record.
+// ITER, only one of DPSL and DPIC is there, ITER or DPIC is 0 or past its bound, or there is no
+// class record.
 std::optional<KeyBag> parseKeyBag(QByteArrayView bytes);
 
 }  // namespace quillo::backup
