@@ -1,5 +1,6 @@
 #include "tools/BackupWriter.h"
 
+#include <limits>
 #include <stdexcept>
 
 #include <QCryptographicHash>
@@ -114,6 +115,7 @@ QString BackupWriter::addFileFrom(const QString& domain, const QString& relative
         throw std::runtime_error("cannot store a backup file");
     }
     size += damage == FileDamage::sizeTooSmall ? -1 : damage == FileDamage::sizeTooLarge ? 1 : 0;
+    size = damage == FileDamage::sizeLargest ? std::numeric_limits<qint64>::max() : size;
     const FileFacts facts { relativePath, size, protectionClass, false, ++m_inode, m_options.date, key };
     insertRow(domain, relativePath, fileFlag, fileArchive(facts));
     return id;

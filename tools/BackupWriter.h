@@ -40,6 +40,7 @@ enum class FileDamage
     none,
     sizeTooSmall,  // the record's Size is one byte less than the content
     sizeTooLarge,  // one byte more
+    sizeLargest,  // the largest qint64
     badPadding,  // encrypted: the last block's padding is not PKCS#7
     truncated,  // the stored file lacks its last byte (plain) or block (encrypted)
 };
