@@ -51,6 +51,19 @@ bool canRead(const QString& backupFolder);
 // Reads Info.plist and Manifest.plist and checks Status.plist, Manifest.db and the iOS version.
 std::variant<Info, Failure> readInfo(const QString& backupFolder);
 
+// One folder directly under the folder that scanBackups looks in: the backup it holds, or why it
+// holds none that can be read.
+struct Found
+{
+    QString path;
+    std::variant<Info, Failure> result;
+};
+
+// Every folder directly under `folder`, by name, each read as readInfo reads it and tested with
+// canRead (noAccess when that fails). A hostile or damaged folder fails alone: the others are
+// read all the same. Empty when there is none, or no such folder.
+QList<Found> scanBackups(const QString& folder);
+
 // The readable iOS 10+ backups directly under `folder`, newest first; empty when none or missing.
 QList<Info> findBackups(const QString& folder);
 

@@ -127,14 +127,26 @@ std::variant<Info, Failure> readInfo(const QString& backupFolder)
     return result;
 }
 
+QList<Found> scanBackups(const QString& folder)
+{
+    QList<Found> scanned;
+    const auto children = QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& child : children) {
+        std::variant<Info, Failure> info = readInfo(child.absoluteFilePath());
+        if (const auto* found = std::get_if<Info>(&info); found != nullptr && !canRead(found->path)) {
+            info = Failure::noAccess;
+        }
+        scanned.append({ child.absoluteFilePath(), std::move(info) });
+    }
+    return scanned;
+}
+
 QList<Info> findBackups(const QString& folder)
 {
     QList<Info> backups;
-    const auto children = QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-    for (const QFileInfo& child : children) {
-        auto info = readInfo(child.absoluteFilePath());
-        if (auto* found = std::get_if<Info>(&info); found != nullptr && canRead(found->path)) {
-            backups.append(std::move(*found));
+    for (Found& found : scanBackups(folder)) {
+        if (auto* info = std::get_if<Info>(&found.result)) {
+            backups.append(std::move(*info));
         }
     }
     std::stable_sort(backups.begin(), backups.end(), [](const Info& a, const Info& b) { return a.date > b.date; });

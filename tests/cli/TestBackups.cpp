@@ -10,6 +10,7 @@
 #include "tests/messages/backup/Backups.h"
 #include "tests/support/SampleBackups.h"
 #include "tests/support/SnapshotFolders.h"
+#include "tools/HostilePlists.h"
 #include "tools/SampleAddressBooks.h"
 
 using namespace Qt::StringLiterals;
@@ -279,6 +280,11 @@ void TestBackups::listsTheBackupsFound()
     quillo::tools::writeSampleBackup(backupsFolder() + u"/older"_s, 10, older);
     quillo::tools::writeSampleBackup(backupsFolder() + u"/newer"_s, 10, newer);
     QVERIFY(QDir().mkpath(backupsFolder() + u"/not a backup"_s));
+    // Hostile folders beside them, which once crashed the command: they are left out.
+    quillo::tools::writeSampleBackup(backupsFolder() + u"/deep"_s, 10, newer);
+    quillo::testing::writeBytes(backupsFolder() + u"/deep/Info.plist"_s, quillo::tools::nestedXmlPlist(200'000));
+    quillo::tools::writeSampleBackup(backupsFolder() + u"/sharing"_s, 10, older);
+    quillo::testing::writeBytes(backupsFolder() + u"/sharing/Manifest.plist"_s, quillo::tools::sharingBinaryPlist(64));
 
     const Outcome json = runCli({ u"backups"_s, u"--json"_s });
     QCOMPARE(json.code, 0);

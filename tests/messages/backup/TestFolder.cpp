@@ -1,9 +1,11 @@
 #include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 #include "messages/backup/Backup.h"
 #include "tests/messages/backup/Backups.h"
 #include "tests/support/Unprivileged.h"
+#include "tools/HostilePlists.h"
 
 using namespace Qt::StringLiterals;
 using quillo::backup::Failure;
@@ -202,7 +204,18 @@ void TestFolder::findsBackupsNewestFirst()
     quillo::tools::writeSampleBackup(folder + u"/unfinished"_s, 10, unfinished);
     QDir().mkpath(folder + u"/stray folder"_s);
     quillo::testing::writeBytes(folder + u"/stray file"_s, "x");
+    quillo::tools::writeSampleBackup(folder + u"/hostile"_s, 10, dated(780'000'000, u"Hostile"_s));
+    quillo::testing::writeBytes(folder + u"/hostile/Status.plist"_s, quillo::tools::sharingBinaryPlist(64));
 
+    QStringList failures;
+    for (const quillo::backup::Found& found : quillo::backup::scanBackups(folder)) {
+        const auto* failure = std::get_if<Failure>(&found.result);
+        failures.append(QFileInfo(found.path).fileName() + u' ' + (failure ? QString::number(int(*failure)) : u"-"_s));
+    }
+    const auto code = [](Failure failure) { return QString::number(int(failure)); };
+    QCOMPARE(failures,
+        QStringList({ u"hostile "_s + code(Failure::damaged), u"middle -"_s, u"newest -"_s, u"older -"_s,
+            u"stray folder "_s + code(Failure::notABackup), u"unfinished "_s + code(Failure::unfinished) }));
     const QList<Info> found = quillo::backup::findBackups(folder);
     QStringList devices;
     for (const Info& info : found) {
