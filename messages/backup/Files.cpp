@@ -27,8 +27,8 @@ std::variant<QByteArray, Failure> readSmallFile(const QString& backupFolder, con
     if (member.size() > cap) {
         return Failure::damaged;
     }
-    // One byte more than it had when opened tells a file that grew since.
-    QByteArray bytes(static_cast<qsizetype>(member.size()) + 1, Qt::Uninitialized);
+    // What it held when it was opened: a file that grows meanwhile is read no further.
+    QByteArray bytes(static_cast<qsizetype>(member.size()), Qt::Uninitialized);
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t got = ::read(member.fd(), bytes.data() + done, static_cast<size_t>(bytes.size() - done));
@@ -42,9 +42,6 @@ std::variant<QByteArray, Failure> readSmallFile(const QString& backupFolder, con
             break;
         }
         done += got;
-    }
-    if (done > member.size()) {
-        return Failure::damaged;
     }
     bytes.truncate(done);
     return bytes;

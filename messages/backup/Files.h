@@ -25,7 +25,7 @@ bool opensForReading(const QString& backupFolder, const char* name);
 
 // The whole of the backup's small file `name`, opened as Member::open does (notABackup when it is
 // missing, damaged when it is a link or no regular file), noAccess when it cannot be read, and
-// damaged when it is longer than `cap` bytes, of which no more than one past the cap is read.
+// damaged when it is longer than `cap` bytes. Reads no more than the length it had when opened.
 std::variant<QByteArray, Failure> readSmallFile(const QString& backupFolder, const char* name, qsizetype cap);
 
 // The property list in the backup's small file `name`, whose root must be a dictionary: as
