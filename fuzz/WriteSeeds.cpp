@@ -1,6 +1,7 @@
 #include "tools/ArchivedString.h"
 #include "tools/BackupPlists.h"
 #include "tools/BackupWriter.h"
+#include "tools/HostilePlists.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,25 @@ QByteArray keyBag(quint32 doubleIterations)
     return bag;
 }
 
+// The three plists of a backup the generator writes (Info.plist in XML, the others binary), and
+// lists nested deep, holding themselves, or sharing their objects, just within and past the bounds.
+QList<QByteArray> plistSeeds()
+{
+    QTemporaryDir folder;
+    quillo::tools::BackupOptions options;
+    options.password = QByteArrayLiteral("seed");
+    quillo::tools::BackupWriter(folder.filePath(u"backup"_s), options).finish();
+    QList<QByteArray> plists;
+    for (const QString& name : { u"Info.plist"_s, u"Manifest.plist"_s, u"Status.plist"_s }) {
+        QFile file(folder.filePath(u"backup/"_s + name));
+        plists.append(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    }
+    using namespace quillo::tools;
+    return plists
+        + QList<QByteArray> { nestedXmlPlist(12), nestedXmlPlist(40), nestedBinaryPlist(12), nestedBinaryPlist(40),
+              sharingBinaryPlist(8), sharingBinaryPlist(40), selfHoldingBinaryPlist(), sharedDataBinaryPlist(64, 8) };
+}
+
 // Keybags and Manifest.db `file` records of files, directories and encrypted files.
 QList<QByteArray> backupSeeds()
 {
@@ -63,7 +83,8 @@ QList<QByteArray> backupSeeds()
 
 }  // namespace
 
-// Writes the seed corpus of FuzzAttributedBody and FuzzBackupRecords into the folder given as the one argument.
+// Writes the seed corpus of FuzzAttributedBody, FuzzBackupRecords and FuzzPlist into the folder given as the one
+// argument.
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -74,7 +95,7 @@ int main(int argc, char** argv)
     if (!folder.mkpath(u"."_s)) {
         return 1;
     }
-    const QList<QByteArray> blobs = seeds() + backupSeeds();
+    const QList<QByteArray> blobs = seeds() + backupSeeds() + plistSeeds();
     for (qsizetype i = 0; i < blobs.size(); ++i) {
         QFile file(folder.filePath(u"body-%1"_s.arg(i)));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(blobs[i]) != blobs[i].size()) {
