@@ -30,8 +30,8 @@ struct KeyBag
 };
 
 // The largest iteration counts a bag may ask for, so that a crafted bag cannot hold the load in
-// the key derivation for long (about 25 s for both rounds on a loaded 2026 machine, half that
-// idle). Phones write DPIC 10,000,000 (iOS 10.2 and later) and ITER 10,000, in the bags of iOS 10.0
+// the key derivation for long (both rounds at their bounds take 20 to 32 s on a shared 2026
+// machine). Phones write DPIC 10,000,000 (iOS 10.2 and later) and ITER 10,000, in the bags of iOS 10.0
 // and 10.1 too.
 inline constexpr quint32 maxDoubleIterations = 50'000'000;  // DPIC, HMAC-SHA-256
 inline constexpr quint32 maxIterations = 10'000'000;  // ITER, HMAC-SHA-1
