@@ -4,11 +4,7 @@
 #include <QtEndian>
 
 #include <plist/plist.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -18,6 +14,7 @@
 #include "messages/SnapshotDirectory.h"
 #include "messages/backup/Backup.h"
 #include "tests/messages/backup/Backups.h"
+#include "tests/support/FullFileSystem.h"
 #include "tests/support/SnapshotFolders.h"
 #include "tests/support/Sql.h"
 #include "tools/BackupPlists.h"
@@ -519,8 +516,7 @@ void TestDamaged::fullDiskIsNoRoom_data()
     QTest::newRow("encrypted: decrypted") << true;
 }
 
-// A file system that fills up during an extraction: one of 64 KiB mounted over the target's
-// folder, in a mount namespace of a child process of its own (which needs root).
+// A file system that fills up during an extraction: one of 64 KiB in place of the target's folder.
 void TestDamaged::fullDiskIsNoRoom()
 {
     QFETCH(bool, encrypted);
@@ -534,23 +530,14 @@ void TestDamaged::fullDiskIsNoRoom()
     QVERIFY(entry && entry->size > 64 * 1024);
     const QString full = work + u"/full"_s;
     QVERIFY(QDir().mkpath(full));
-    const pid_t child = fork();
-    if (child == 0) {
-        int code = 2;
-        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
-            && ::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", 0, "size=64k") == 0) {
-            const auto failure = std::get<std::unique_ptr<Manifest>>(opened)->extract(*entry, full + u"/chat.db"_s);
-            code = failure == Failure::noRoom && !QFileInfo::exists(full + u"/chat.db"_s) ? 0 : 1;
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2) {
+    const std::optional<bool> refused = quillo::testing::onSmallFileSystem(full, [&] {
+        const auto failure = std::get<std::unique_ptr<Manifest>>(opened)->extract(*entry, full + u"/chat.db"_s);
+        return failure == Failure::noRoom && !QFileInfo::exists(full + u"/chat.db"_s);
+    });
+    if (!refused) {
         QSKIP("mounting a small file system needs root");
     }
-    QCOMPARE(WEXITSTATUS(status), 0);
+    QVERIFY(*refused);
 }
 
 QTEST_GUILESS_MAIN(TestDamaged)
