@@ -120,24 +120,27 @@ std::optional<QByteArray> readWholeFile(const QString& path)
     return bytes;
 }
 
-bool copyWholeFile(const QString& from, const QString& to)
+CopyResult copyWholeFile(const QString& from, const QString& to)
 {
     off_t size = 0;
     const int source = openRegular(from, size);
     if (source < 0) {
-        return false;
+        return CopyResult::failed;
     }
     const QByteArray targetName = QFile::encodeName(to);
     const int target = ::open(targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    errno = 0;
     bool copied = target >= 0 && copyBytes(source, target, size);
     ::close(source);
     if (target >= 0) {
         copied = ::close(target) == 0 && copied;
-        if (!copied) {
-            ::unlink(targetName.constData());
-        }
     }
-    return copied;
+    // What the failed write or close left, before the unlink can change it.
+    const bool full = !copied && (errno == ENOSPC || errno == EDQUOT);
+    if (target >= 0 && !copied) {
+        ::unlink(targetName.constData());
+    }
+    return copied ? CopyResult::copied : full ? CopyResult::noRoom : CopyResult::failed;
 }
 
 }  // namespace quillo

@@ -15,11 +15,18 @@ bool isReadableRegularFile(const QString& path);
 // it had when it was opened, or nothing when it is no such file or comes up shorter.
 std::optional<QByteArray> readWholeFile(const QString& path);
 
+// How a copy ended.
+enum class CopyResult
+{
+    copied,  // the whole file
+    failed,
+    noRoom,  // the target's file system is full, or the user's quota spent
+};
+
 // Copies the regular file at `from` to a new file `to`, created with mode 0600 so that a copy is
 // never readable by anyone but the user, whatever the source's mode. Only a regular file is
 // copied (never a FIFO, a device or a folder), and only the length it had when it was opened;
-// a source that comes up shorter than that fails the copy. Answers whether the whole file was
-// copied; a failed copy leaves no file at `to`.
-bool copyWholeFile(const QString& from, const QString& to);
+// a source that comes up shorter than that fails the copy. A failed copy leaves no file at `to`.
+CopyResult copyWholeFile(const QString& from, const QString& to);
 
 }  // namespace quillo

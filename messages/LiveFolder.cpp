@@ -48,9 +48,14 @@ public:
         }
         for (const QString& suffix : liveSuffixes) {
             const QString source = MessagesDB::path() + suffix;
-            const bool required = suffix != u"-shm"_s;
-            if (QFileInfo::exists(source)
-                && !copyWholeFile(source, QDir(snapshot.path()).filePath(u"chat.db"_s + suffix)) && required) {
+            if (!QFileInfo::exists(source)) {
+                continue;
+            }
+            const CopyResult copied = copyWholeFile(source, QDir(snapshot.path()).filePath(u"chat.db"_s + suffix));
+            if (copied == CopyResult::noRoom) {
+                return MessagesError::noRoom;
+            }
+            if (copied == CopyResult::failed && suffix != u"-shm"_s) {
                 return MessagesError::openFailed;
             }
         }

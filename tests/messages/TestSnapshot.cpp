@@ -1,5 +1,7 @@
 #include "messages/ContactNames.h"
+#include "messages/FileCopy.h"
 #include "messages/Messages.h"
+#include "tests/support/FullFileSystem.h"
 #include "tests/support/SnapshotFolders.h"
 #include "tests/support/Sql.h"
 #include "tests/support/Unprivileged.h"
@@ -126,6 +128,7 @@ private Q_SLOTS:
     void notADatabaseFailsToOpen_data();
     void notADatabaseFailsToOpen();
     void uncreatableSnapshotGivesTheSystemError();
+    void copyOntoAFullFileSystemIsNoRoom();
 
 private:
     QByteArray m_temp;
@@ -397,6 +400,25 @@ void TestSnapshot::uncreatableSnapshotGivesTheSystemError()
     QVERIFY(opened.failure && std::holds_alternative<std::error_code>(*opened.failure));
     QCOMPARE(std::get<std::error_code>(*opened.failure), std::errc::not_a_directory);
     QVERIFY(QFile::remove(file));
+}
+
+// The room check comes first, but the history may grow, or the file system fill, while it is
+// copied: the copy then says so, and leaves nothing behind.
+void TestSnapshot::copyOntoAFullFileSystemIsNoRoom()
+{
+    writeHistory();
+    QVERIFY(QFileInfo(MessagesDB::path()).size() > 64 * 1024);
+    const QString full = QDir::temp().filePath(u"full"_s);
+    QVERIFY(QDir().mkpath(full));
+    const std::optional<bool> refused = quillo::testing::onSmallFileSystem(full, [&] {
+        return quillo::copyWholeFile(MessagesDB::path(), full + u"/chat.db"_s) == quillo::CopyResult::noRoom
+            && !QFileInfo::exists(full + u"/chat.db"_s);
+    });
+    QVERIFY(QDir(full).removeRecursively());
+    if (!refused) {
+        QSKIP("mounting a small file system needs root");
+    }
+    QVERIFY(*refused);
 }
 
 QTEST_GUILESS_MAIN(TestSnapshot)
