@@ -31,21 +31,32 @@ public:
     void step(qsizetype count = 1) { m_at += count; }
 
 private:
+    // One byte on, or past a whole double-quoted run when `quotes`; false on an unmatched quote.
+    bool stepOverQuote(bool quotes);
+
     QByteArrayView m_bytes;
     qsizetype m_at = 0;
 };
 
+bool Scan::stepOverQuote(bool quotes)
+{
+    if (quotes && m_bytes[m_at] == '"') {
+        const qsizetype close = m_bytes.indexOf('"', m_at + 1);
+        if (close < 0) {
+            return false;
+        }
+        m_at = close;
+    }
+    ++m_at;
+    return true;
+}
+
 bool Scan::skipTo(QByteArrayView stops, bool quotes)
 {
     while (m_at < m_bytes.size() && !stops.contains(m_bytes[m_at])) {
-        if (quotes && m_bytes[m_at] == '"') {
-            const qsizetype close = m_bytes.indexOf('"', m_at + 1);
-            if (close < 0) {
-                return false;
-            }
-            m_at = close;
+        if (!stepOverQuote(quotes)) {
+            return false;
         }
-        ++m_at;
     }
     return m_at < m_bytes.size();
 }
@@ -57,14 +68,9 @@ bool Scan::skipPast(QByteArrayView token, bool quotes)
             m_at += token.size();
             return true;
         }
-        if (quotes && m_bytes[m_at] == '"') {
-            const qsizetype close = m_bytes.indexOf('"', m_at + 1);
-            if (close < 0) {
-                return false;
-            }
-            m_at = close;
+        if (!stepOverQuote(quotes)) {
+            return false;
         }
-        ++m_at;
     }
     return false;
 }

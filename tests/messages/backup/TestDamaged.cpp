@@ -135,27 +135,27 @@ Craft linkMember(const QString& name, const QString& target = {})
     return link([=](const QString& backup) -> QString { return backup + u'/' + name; }, target);
 }
 
+// Puts `record` in the `file` column of the plain backup's file at `path`.
+bool setRecord(const QString& backup, const QString& path, const QByteArray& record)
+{
+    return quillo::testing::execute(backup + u"/Manifest.db"_s,
+        u"UPDATE Files SET file = x'%1' WHERE relativePath = '%2'"_s.arg(QString::fromLatin1(record.toHex()), path));
+}
+
 // Sets the Size that the `file` records of the plain backup's files at `paths` claim.
 Craft claimSizes(const QStringList& paths, const QList<qint64>& sizes)
 {
     return [=](const QString& backup) {
         for (qsizetype i = 0; i < paths.size(); ++i) {
-            const QByteArray record
-                = quillo::tools::fileArchive({ paths[i], sizes[i], 3, false, 1000, 7e8, std::nullopt });
-            QVERIFY(quillo::testing::execute(backup + u"/Manifest.db"_s,
-                u"UPDATE Files SET file = x'%1' WHERE relativePath = '%2'"_s.arg(
-                    QString::fromLatin1(record.toHex()), paths[i])));
+            QVERIFY(setRecord(backup, paths[i],
+                quillo::tools::fileArchive({ paths[i], sizes[i], 3, false, 1000, 7e8, std::nullopt })));
         }
     };
 }
 
 Craft replaceRecord(const QByteArray& record)
 {
-    return [=](const QString& backup) {
-        QVERIFY(quillo::testing::execute(backup + u"/Manifest.db"_s,
-            u"UPDATE Files SET file = x'%1' WHERE relativePath = '%2'"_s.arg(
-                QString::fromLatin1(record.toHex()), messagesPath)));
-    };
+    return [=](const QString& backup) { QVERIFY(setRecord(backup, messagesPath, record)); };
 }
 
 // Sets the keybag's header record `tag` (ITER, DPIC) of the encrypted backup to `value`.
