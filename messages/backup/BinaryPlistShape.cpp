@@ -31,6 +31,7 @@ struct Object
     quint64 payload = 0;
     qsizetype refs = 0;  // offset of the first reference
     quint64 refCount = 0;
+    quint64 keys = 0;  // a dictionary's: the first references are its keys'
 };
 
 // An object's expanded totals, kept once it is walked (a shared one is walked once).
@@ -100,9 +101,15 @@ private:
         Totals totals;
     };
 
+    // Where the offset of object `index` lies in the table.
+    qsizetype entryOf(quint64 index) const
+    {
+        return static_cast<qsizetype>(m_trailer.table) + static_cast<qsizetype>(index) * m_trailer.offsetSize;
+    }
     std::optional<Object> object(quint64 index) const;
     std::optional<quint64> count(qsizetype& at, int low) const;
     bool fitsBefore(qsizetype at, quint64 count, quint64 width) const;
+    bool isKey(quint64 index) const;
     std::optional<PlistShape> enter(quint64 index);
     bool add(Totals& to, const Totals& child) const;
 
@@ -142,9 +149,7 @@ std::optional<quint64> Walk::count(qsizetype& at, int low) const
 
 std::optional<Object> Walk::object(quint64 index) const
 {
-    const qsizetype entry
-        = static_cast<qsizetype>(m_trailer.table) + static_cast<qsizetype>(index) * m_trailer.offsetSize;
-    const quint64 offset = bigEndian(m_bytes, entry, m_trailer.offsetSize);
+    const quint64 offset = bigEndian(m_bytes, entryOf(index), m_trailer.offsetSize);
     if (offset < static_cast<quint64>(headerSize) || offset >= m_trailer.table) {
         return std::nullopt;
     }
@@ -187,11 +192,35 @@ std::optional<Object> Walk::object(quint64 index) const
     }
     found.refs = at;
     found.refCount = type == 0xd ? *items * 2 : *items;
+    found.keys = type == 0xd ? *items : 0;
     if ((type == 0xd && *items > (quint64(1) << 62))
         || !fitsBefore(at, found.refCount, static_cast<quint64>(m_trailer.refSize))) {
         return std::nullopt;
     }
     return found;
+}
+
+// A dictionary key must be a string without a NUL, which libplist's own accessors assert.
+bool Walk::isKey(quint64 index) const
+{
+    const quint64 offset = bigEndian(m_bytes, entryOf(index), m_trailer.offsetSize);
+    if (offset < static_cast<quint64>(headerSize) || offset >= m_trailer.table) {
+        return false;
+    }
+    qsizetype at = static_cast<qsizetype>(offset);
+    const auto marker = static_cast<unsigned char>(m_bytes[at++]);
+    const int type = marker >> 4;
+    const std::optional<quint64> units = type == 0x5 || type == 0x6 ? count(at, marker & 0x0f) : std::nullopt;
+    const quint64 unit = type == 0x6 ? 2 : 1;
+    if (!units || !fitsBefore(at, *units, unit)) {
+        return false;
+    }
+    for (quint64 i = 0; i < *units; ++i) {
+        if (bigEndian(m_bytes, at + static_cast<qsizetype>(i * unit), static_cast<int>(unit)) == 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool Walk::add(Totals& to, const Totals& child) const
@@ -234,9 +263,10 @@ PlistShape Walk::run()
             }
             continue;
         }
+        const bool key = frame.next < frame.object.keys;
         const qsizetype at = frame.object.refs + static_cast<qsizetype>(frame.next++) * m_trailer.refSize;
         const quint64 child = bigEndian(m_bytes, at, m_trailer.refSize);
-        if (child >= m_trailer.objects) {
+        if (child >= m_trailer.objects || (key && !isKey(child))) {
             return PlistShape::malformed;
         }
         if (m_marks[child] == Mark::done && !add(frame.totals, m_totals[child])) {

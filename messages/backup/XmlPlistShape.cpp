@@ -129,6 +129,10 @@ PlistShape xmlPlistShape(QByteArrayView bytes, const PlistBounds& bounds)
     if (bytes.size() > bounds.bytes) {
         return PlistShape::pastBounds;
     }
+    // XML allows no NUL, and libplist's accessors assert on a key holding one.
+    if (bytes.contains('\0')) {
+        return PlistShape::malformed;
+    }
     Scan scan(bytes);
     qint64 nodes = 0;
     int depth = 0;
