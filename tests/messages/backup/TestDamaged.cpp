@@ -206,6 +206,7 @@ private Q_SLOTS:
     void refusesWhatIsNoBackup();
     void refusesHostileBackups_data();
     void refusesHostileBackups();
+    void readsABackupFolderThatIsALink();
     void fullDiskIsNoRoom_data();
     void fullDiskIsNoRoom();
 };
@@ -506,6 +507,19 @@ void TestDamaged::refusesHostileBackups()
         return;
     }
     QCOMPARE(loadFailure(backup), MessagesError::damaged);
+    QCOMPARE(quillo::testing::snapshotFolders(), QStringList());
+}
+
+// Only what lies inside the backup folder may not be a link: the folder itself, or one above it,
+// may be one (a backup kept on another disk).
+void TestDamaged::readsABackupFolderThatIsALink()
+{
+    const QString backup = temp(u"kept elsewhere/00008110-001A2C3E0E12801E"_s);
+    quillo::tools::writeSampleBackup(backup, 10, quillo::testing::encryptedOptions(password));
+    QVERIFY(QFile::link(backup, temp(u"linked backup"_s)));
+    QVERIFY(QFile::link(temp(u"kept elsewhere"_s), temp(u"linked parent"_s)));
+    QCOMPARE(loadFailure(temp(u"linked backup"_s)), std::nullopt);
+    QCOMPARE(loadFailure(temp(u"linked parent/00008110-001A2C3E0E12801E"_s)), std::nullopt);
     QCOMPARE(quillo::testing::snapshotFolders(), QStringList());
 }
 
