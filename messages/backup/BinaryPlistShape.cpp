@@ -107,6 +107,7 @@ private:
         return static_cast<qsizetype>(m_trailer.table) + static_cast<qsizetype>(index) * m_trailer.offsetSize;
     }
     std::optional<Object> object(quint64 index) const;
+    std::optional<quint64> scalar(int type, int low, qsizetype at) const;
     std::optional<quint64> count(qsizetype& at, int low) const;
     bool fitsBefore(qsizetype at, quint64 count, quint64 width) const;
     bool isKey(quint64 index) const;
@@ -120,6 +121,29 @@ private:
     std::vector<Totals> m_totals;
     std::vector<Frame> m_path;
 };
+
+// The payload of a scalar whose marker is `type` and `low`, at `at`; nothing when libplist would
+// not read it.
+std::optional<quint64> Walk::scalar(int type, int low, qsizetype at) const
+{
+    switch (type) {
+    case 0x0:  // null, false, true
+        return low == 0x0 || low == 0x8 || low == 0x9 ? std::optional<quint64>(0) : std::nullopt;
+    case 0x1:  // integers of 1, 2, 4, 8 or 16 bytes
+    case 0x2:  // reals of 4 or 8
+    case 0x3:  // the date, a real of 8
+    case 0x8:  // a UID of 1 to 16 bytes
+        break;
+    default:
+        return std::nullopt;
+    }
+    const quint64 payload = type == 0x8 ? static_cast<quint64>(low) + 1 : quint64(1) << std::min(low, 4);
+    if ((type == 0x1 && low > 4) || (type == 0x2 && low != 2 && low != 3) || (type == 0x3 && low != 3)
+        || !fitsBefore(at, payload, 1)) {
+        return std::nullopt;
+    }
+    return payload;
+}
 
 bool Walk::fitsBefore(qsizetype at, quint64 count, quint64 width) const
 {
@@ -158,21 +182,10 @@ std::optional<Object> Walk::object(quint64 index) const
     const int type = marker >> 4;
     const int low = marker & 0x0f;
     Object found;
-    switch (type) {
-    case 0x0:  // null, false, true
-        return low == 0x0 || low == 0x8 || low == 0x9 ? std::optional(found) : std::nullopt;
-    case 0x1:  // integers of 1, 2, 4, 8 or 16 bytes
-    case 0x2:  // reals of 4 or 8
-    case 0x3:  // the date, a real of 8
-    case 0x8:  // a UID of 1 to 16 bytes
-        found.payload = type == 0x8 ? static_cast<quint64>(low) + 1 : quint64(1) << std::min(low, 4);
-        if ((type == 0x1 && low > 4) || (type == 0x2 && low != 2 && low != 3) || (type == 0x3 && low != 3)
-            || !fitsBefore(at, found.payload, 1)) {
-            return std::nullopt;
-        }
-        return found;
-    default:
-        break;
+    if (type == 0x0 || type == 0x1 || type == 0x2 || type == 0x3 || type == 0x8) {
+        const std::optional<quint64> payload = scalar(type, low, at);
+        found.payload = payload.value_or(0);
+        return payload ? std::optional(found) : std::nullopt;
     }
     const std::optional<quint64> items = count(at, low);
     if (!items) {
