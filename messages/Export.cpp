@@ -1,6 +1,7 @@
 #include "messages/Messages.h"
 
 #include "messages/ContactNames.h"
+#include "messages/Period.h"
 #include "messages/SeenLines.h"
 #include "messages/Statement.h"
 #include "messages/Text.h"
@@ -28,18 +29,9 @@ constexpr const char* exportPrefix
 constexpr const char* exportSuffix = ") AND m.associated_message_type = 0 AND m.item_type = 0\n"
                                      "ORDER BY m.date";
 
-// The chat ids are integers written in decimal, so nothing but digits, minus signs and commas
-// can enter the statement.
 QByteArray exportSql(const QList<qint64>& chatIds)
 {
-    QByteArray sql(exportPrefix);
-    for (qsizetype i = 0; i < chatIds.size(); ++i) {
-        if (i > 0) {
-            sql += ',';
-        }
-        sql += QByteArray::number(chatIds[i]);
-    }
-    return sql + exportSuffix;
+    return exportPrefix + decimalList(chatIds) + exportSuffix;
 }
 
 // The white space the body is trimmed of: space separators, U+0009 to U+000D, U+0085, U+2028, U+2029.
@@ -123,17 +115,25 @@ private:
 }  // namespace
 
 Transcript MessagesDB::exportTranscript(
-    const Conversation& conversation, const ContactNames& names, const QString& me) const
+    const Conversation& conversation, const ContactNames& names, const QString& me, const Period& period) const
 {
+    const std::lock_guard serving(m_connection);
     Transcript transcript;
     QByteArray& out = transcript.text;
     out = (u"Quillo Export · iMessage · "_s + conversation.title).toUtf8() + '\n';
     const TranscriptClock clock;
+    const PeriodBounds bounds(period);
     Senders senders(names, me);
     SeenLines seen(out, conversation.count);
     QByteArray scratch;
     Statement rows(m_db, exportSql(conversation.chatIds).constData());
     while (rows.valid() && rows.next()) {
+        // Rows come in order of their raw dates, which mix seconds and nanoseconds: those outside
+        // the period are passed over one by one rather than ending the loop.
+        const TimePoint time = messageDate(rows.integer(0));
+        if (!bounds.contains(time)) {
+            continue;
+        }
         const QByteArrayView text = body(rows, scratch);
         if (text.isEmpty()) {
             continue;
@@ -141,7 +141,7 @@ Transcript MessagesDB::exportTranscript(
         // Each line is written in place, then taken back if an equivalent one came before.
         const qsizetype start = out.size();
         out += '[';
-        clock.write(out, messageDate(rows.integer(0)));
+        clock.write(out, time);
         out += "] ";
         out += senders.of(rows);
         out += ": ";

@@ -142,6 +142,7 @@ private:
 
 Listing MessagesDB::conversations(const ContactNames& names) const
 {
+    const std::lock_guard serving(m_connection);
     Listing listing;
     const QHash<qint64, QStringList> participants = readParticipants(m_db, listing.complete);
     const NameList list;

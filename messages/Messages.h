@@ -2,10 +2,12 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDate>
 #include <QList>
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <variant>
@@ -39,6 +41,18 @@ struct Conversation
     bool isGroup = false;
     qint64 count = 0;
     TimePoint last = 0;
+};
+
+// The days of a conversation to export, both included, in the machine's time zone (the one the
+// transcript's times are written in). Either end may be open; with both open it is the whole
+// conversation.
+struct Period
+{
+    std::optional<QDate> from;  // the first day
+    std::optional<QDate> to;  // the last day
+
+    bool isWhole() const { return !from && !to; }
+    friend bool operator==(const Period&, const Period&) = default;
 };
 
 // Texts compare by canonical equivalence; equal values hash alike.
@@ -84,8 +98,9 @@ struct Transcript
 
 // One open private snapshot of the Messages database. Its history source (the live folder or an
 // iPhone backup) puts chat.db and its companions into a directory of their own, and only the copy
-// is opened, read-only. The connection is used by one task at a time, but may move between
-// threads. The last reference to go closes the connection and removes the snapshot directory.
+// is opened, read-only. The connection serves one task at a time (a task that reads while another
+// does waits for it), and may move between threads. The last reference to go closes the connection and removes the
+// snapshot directory.
 class MessagesDB
 {
 public:
@@ -118,9 +133,15 @@ public:
     // contributes nothing, one that fails part-way marks the listing incomplete.
     Listing conversations(const ContactNames& names) const;
 
-    // The transcript of one conversation's chats. Never fails: without rows it is the header alone;
-    // a statement that fails part-way marks it incomplete.
-    Transcript exportTranscript(const Conversation& conversation, const ContactNames& names, const QString& me) const;
+    // The transcript of one conversation's chats, of the messages of `period` alone, as if the
+    // others were not in the history. Never fails: without rows it is the header alone; a
+    // statement that fails part-way marks it incomplete.
+    Transcript exportTranscript(const Conversation& conversation, const ContactNames& names, const QString& me,
+        const Period& period = {}) const;
+
+    // The time of the conversation's first message, of those its transcript reads; nothing when it
+    // has none or the statement fails.
+    std::optional<TimePoint> firstMessage(const Conversation& conversation) const;
 
     // The plain text of an archived attributed string (a message's attributedBody), or nothing
     // when the bytes do not hold one. Safe for any bytes; may run on any thread.
@@ -131,6 +152,7 @@ private:
     std::optional<OpenFailure> takeSnapshot(const HistorySource& source);
 
     sqlite3* m_db = nullptr;
+    mutable std::mutex m_connection;  // held by the operation that uses m_db
     SnapshotDirectory m_tmp;  // goes after the connection is closed
 };
 

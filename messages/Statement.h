@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <sqlite3.h>
@@ -62,5 +64,19 @@ private:
     sqlite3_stmt* m_statement = nullptr;
     int m_step = SQLITE_DONE;
 };
+
+// Chat ids for a statement's IN list, in decimal joined by ",": integers written so, nothing but
+// digits, minus signs and commas can enter the statement.
+inline QByteArray decimalList(const QList<qint64>& ids)
+{
+    QByteArray list;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i > 0) {
+            list += ',';
+        }
+        list += QByteArray::number(ids[i]);
+    }
+    return list;
+}
 
 }  // namespace quillo
