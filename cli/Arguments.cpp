@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QCommandLineParser>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -18,6 +19,8 @@ const QString jsonOption = u"json"_s;
 const QString contactsOption = u"contacts"_s;
 const QString backupOption = u"backup"_s;
 const QString passwordStdinOption = u"password-stdin"_s;
+const QString fromOption = u"from"_s;
+const QString toOption = u"to"_s;
 
 void describe(QCommandLineParser& parser)
 {
@@ -26,8 +29,10 @@ void describe(QCommandLineParser& parser)
         u"transcript of one, as Quillo Export does.\n\n"
         u"Commands:\n"
         u"  list [--json]     The conversations, newest first, with their ids.\n"
-        u"  save ID [--json]  Saves the transcript of conversation ID into Downloads.\n"
-        u"  print ID          Writes the transcript of conversation ID to standard "
+        u"  save ID [--from DATE] [--to DATE] [--json]\n"
+        u"                    Saves the transcript of conversation ID into Downloads.\n"
+        u"  print ID [--from DATE] [--to DATE]\n"
+        u"                    Writes the transcript of conversation ID to standard "
         u"output.\n"
         u"  backups [--json]  The iPhone backups in ~/Library/Application Support/"
         u"MobileSync/Backup, newest first.\n\n"
@@ -36,6 +41,8 @@ void describe(QCommandLineParser& parser)
         u"With --backup DIR, list, save and print read the iPhone backup in DIR (or the "
         u"one backup inside DIR) instead of ~/Library/Messages. The password of an "
         u"encrypted backup is asked for on the terminal, or read with --password-stdin.\n\n"
+        u"With --from and --to, save and print write the messages of those days alone, both "
+        u"included, in this machine's time zone; either may be left out.\n\n"
         u"Exit status: 0 done, 1 failed, 2 wrong usage, 3 the history cannot be read, 4 no "
         u"such conversation, 5 the backup's password is missing or wrong."_s);
     parser.addOption(QCommandLineOption({ u"h"_s, helpOption }, u"Shows this help."_s));
@@ -47,6 +54,10 @@ void describe(QCommandLineParser& parser)
         QCommandLineOption(backupOption, u"Reads the iPhone backup in DIR instead of the Mac's history."_s, u"DIR"_s));
     parser.addOption(QCommandLineOption(passwordStdinOption,
         u"Reads the backup's password from the first line of standard input, without its line end."_s));
+    parser.addOption(QCommandLineOption(fromOption,
+        u"save and print: the first day to write, as YYYY-MM-DD (the first message unless told)."_s, u"DATE"_s));
+    parser.addOption(QCommandLineOption(toOption,
+        u"save and print: the last day to write, as YYYY-MM-DD (the last message unless told)."_s, u"DATE"_s));
     parser.addPositionalArgument(u"command"_s, u"list, save, print or backups."_s);
     parser.addPositionalArgument(u"id"_s, u"The id of a conversation, as list shows it, or chat:N."_s, u"[id]"_s);
 }
@@ -106,6 +117,42 @@ std::variant<Invocation, UsageError> historyChecked(Invocation invocation, bool 
     return invocation;
 }
 
+// A day as --from or --to gives it: four digits of the year, two of the month, two of the day,
+// a date of the calendar.
+std::optional<QDate> dayOf(const QString& text)
+{
+    static const QRegularExpression form(u"^[0-9]{4}-[0-9]{2}-[0-9]{2}$"_s);
+    if (!form.match(text).hasMatch()) {
+        return std::nullopt;
+    }
+    const QDate day = QDate::fromString(text, u"yyyy-MM-dd"_s);
+    return day.isValid() ? std::optional(day) : std::nullopt;
+}
+
+// The period that --from and --to give, for save and print alone.
+std::variant<Invocation, UsageError> periodChecked(Invocation invocation, const QCommandLineParser& parser)
+{
+    for (const QString& option : { fromOption, toOption }) {
+        if (!parser.isSet(option)) {
+            continue;
+        }
+        if (invocation.command != Command::save && invocation.command != Command::print) {
+            return UsageError { u"The %1 command has no --%2 option."_s.arg(
+                invocation.command == Command::list ? u"list"_s : u"backups"_s, option) };
+        }
+        const std::optional<QDate> day = dayOf(parser.value(option));
+        if (!day) {
+            return UsageError { u"The --%1 option needs a date of the calendar as YYYY-MM-DD, not '%2'."_s.arg(
+                option, parser.value(option)) };
+        }
+        (option == fromOption ? invocation.period.from : invocation.period.to) = day;
+    }
+    if (invocation.period.from && invocation.period.to && *invocation.period.from > *invocation.period.to) {
+        return UsageError { u"The --from date comes after the --to date."_s };
+    }
+    return invocation;
+}
+
 }  // namespace
 
 std::variant<Invocation, UsageError> parseArguments(const QStringList& arguments)
@@ -129,7 +176,9 @@ std::variant<Invocation, UsageError> parseArguments(const QStringList& arguments
     invocation->contactFiles = parser.values(contactsOption);
     invocation->backup = parser.value(backupOption);
     invocation->passwordStdin = parser.isSet(passwordStdinOption);
-    return historyChecked(std::move(*invocation), parser.isSet(backupOption));
+    parsed = historyChecked(std::move(*invocation), parser.isSet(backupOption));
+    invocation = std::get_if<Invocation>(&parsed);
+    return invocation != nullptr ? periodChecked(std::move(*invocation), parser) : parsed;
 }
 
 QString helpText()

@@ -5,6 +5,8 @@
 
 #include <variant>
 
+#include "messages/Messages.h"
+
 namespace quillo::cli {
 
 // What the command line asks for.
@@ -26,6 +28,7 @@ struct Invocation
     QStringList contactFiles;  // vCard files read for names after every other book, in order
     QString backup;  // list, save and print: the iPhone backup to read instead of the live folder
     bool passwordStdin = false;  // with a backup: its password is the first line of standard input
+    Period period;  // save and print: the days of the conversation to write, whole unless told
 };
 
 // Why a command line is not one the command understands, as one sentence.

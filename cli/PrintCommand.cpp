@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace quillo::cli {
 
-void printConversation(Session& session, const QString& id)
+void printConversation(Session& session, const QString& id, const Period& period)
 {
     const std::shared_ptr<Model>& model = session.model();
     std::optional<Conversation> conversation = findConversation(model->conversations(), id);
@@ -25,8 +25,9 @@ void printConversation(Session& session, const QString& id)
     // As a save does, the transcript is read on a background task that holds the model, and its
     // text comes back to the main thread.
     runInBackground([model, store = model->store(), names = model->names(), conversation = std::move(*conversation),
-                        me = senderName(session.user()->fullName()), session = QPointer<Session>(&session)]() mutable {
-        Transcript transcript = store->exportTranscript(conversation, *names, me);
+                        period, me = senderName(session.user()->fullName()),
+                        session = QPointer<Session>(&session)]() mutable {
+        Transcript transcript = store->exportTranscript(conversation, *names, me, period);
         postTo(std::move(model), [text = std::move(transcript.text), complete = transcript.complete, session](Model&) {
             if (!session) {
                 return;

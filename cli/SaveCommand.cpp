@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 
 #include "cli/ExitCode.h"
 #include "cli/LocaleFormat.h"
@@ -17,11 +18,18 @@ namespace {
 
 using Case = Model::Stage::Case;
 
-QString report(const Model::Stage& stage, bool json)
+// An end of the period as an ISO date, null when open.
+QJsonValue dayValue(const std::optional<QDate>& day)
+{
+    return day ? QJsonValue(day->toString(Qt::ISODate)) : QJsonValue(QJsonValue::Null);
+}
+
+QString report(const Model::Stage& stage, const Period& period, bool json)
 {
     const QString path = stage.url.toLocalFile();
     if (json) {
-        QJsonObject saved { { u"path"_s, path }, { u"count"_s, stage.count } };
+        QJsonObject saved { { u"path"_s, path }, { u"count"_s, stage.count }, { u"from"_s, dayValue(period.from) },
+            { u"to"_s, dayValue(period.to) } };
         if (!stage.complete) {
             saved.insert(u"complete"_s, false);
         }
@@ -33,12 +41,13 @@ QString report(const Model::Stage& stage, bool json)
 void saved(Session& session, bool json)
 {
     const Model::Stage& stage = session.model()->stage();
+    const Period& period = session.model()->period();
     if (stage.is != Case::done) {
         complain(u"quillo-export-cli: the transcript could not be written."_s);
         session.finish(exitCode::failure);
         return;
     }
-    const bool written = writeOut(report(stage, json));
+    const bool written = writeOut(report(stage, period, json));
     if (!stage.complete) {
         complain(u"quillo-export-cli: part of the history could not be read; the transcript may lack messages."_s);
     }
@@ -47,7 +56,7 @@ void saved(Session& session, bool json)
 
 }  // namespace
 
-void saveConversation(Session& session, const QString& id, bool json)
+void saveConversation(Session& session, const QString& id, const Period& period, bool json)
 {
     Model& model = *session.model();
     std::optional<Conversation> conversation = findConversation(model.conversations(), id);
@@ -56,6 +65,7 @@ void saveConversation(Session& session, const QString& id, bool json)
         return;
     }
     model.setSelected(std::move(conversation));
+    model.setPeriod(period);
     model.save();
     session.whenStage({ Case::done, Case::error }, [&session, json] { saved(session, json); });
 }

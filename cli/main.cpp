@@ -52,10 +52,12 @@ int perform(const Invocation& invocation)
         return Session::run(
             invocation, [&invocation](Session& session) { listConversations(session, invocation.json); });
     case Command::save:
-        return Session::run(
-            invocation, [&invocation](Session& session) { saveConversation(session, invocation.id, invocation.json); });
+        return Session::run(invocation, [&invocation](Session& session) {
+            saveConversation(session, invocation.id, invocation.period, invocation.json);
+        });
     case Command::print:
-        return Session::run(invocation, [&invocation](Session& session) { printConversation(session, invocation.id); });
+        return Session::run(invocation,
+            [&invocation](Session& session) { printConversation(session, invocation.id, invocation.period); });
     case Command::backups:
         return listBackups(invocation.json);
     }

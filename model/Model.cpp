@@ -121,8 +121,14 @@ void Model::setQuery(QString query)
 
 void Model::setSelected(std::optional<Conversation> selected)
 {
+    const bool another = !selected || !m_selected || selected->id != m_selected->id;
     Q_EMIT objectWillChange();
     m_selected = std::move(selected);
+    if (another) {
+        m_period = {};
+        m_firstMessage.reset();
+        readFirstMessage();
+    }
 }
 
 void Model::setContacts(ContactsAuthorization contacts)
@@ -255,6 +261,7 @@ void Model::finishLoad(
         m_opened = true;
     }
     setConversations(std::move(listing));
+    readFirstMessage();
     setStage(m_db ? Stage { Stage::Case::list } : failedStage(reasonOf(*opened.failure)));
 }
 

@@ -75,6 +75,12 @@ public:
     bool listingComplete() const { return m_listingComplete; }
     const QString& query() const { return m_query; }
     const std::optional<Conversation>& selected() const { return m_selected; }
+    // The days of the selected conversation that a save writes; every new selection starts with
+    // the whole conversation.
+    const Period& period() const { return m_period; }
+    // The time of the selected conversation's first message, read in the background once it is
+    // selected; absent until then, and when it has none.
+    const std::optional<TimePoint>& firstMessage() const { return m_firstMessage; }
     // notDetermined until the address book's status is known, soon after creation.
     ContactsAuthorization contacts() const { return m_contacts; }
     // What findBackups() found last: the backups under ~/Library/Application Support/MobileSync/Backup,
@@ -84,7 +90,9 @@ public:
 
     void setStage(Stage stage);
     void setQuery(QString query);
+    // A conversation other than the one selected starts with the whole conversation as its period.
     void setSelected(std::optional<Conversation> selected);
+    void setPeriod(Period period);
 
     // Changes the history that the next start() or load() reads: the live Messages folder (the
     // default), or the iPhone backup in `folder` (a backup, or a folder holding one). The old
@@ -142,12 +150,18 @@ private:
     void finishLoad(
         MessagesDB::Opened opened, Listing listing, ContactsAuthorization contacts, std::optional<backup::Info> info);
     void setBackups(QList<backup::Info> backups, bool liveFolder);
+    // Reads the selected conversation's first message time on a background task, from the open
+    // store; a result that comes after another selection, load or history is dropped.
+    void readFirstMessage();
+    void setFirstMessage(std::optional<TimePoint> first);
 
     Stage m_stage;
     QList<Conversation> m_conversations;
     bool m_listingComplete = true;
     QString m_query;
     std::optional<Conversation> m_selected;
+    Period m_period;
+    std::optional<TimePoint> m_firstMessage;
     ContactsAuthorization m_contacts = ContactsAuthorization::notDetermined;
     std::shared_ptr<MessagesDB> m_db;
     const std::shared_ptr<const AddressBook> m_book;

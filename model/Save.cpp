@@ -14,9 +14,9 @@ void Model::save()
         return;
     }
     setStage({ Stage::Case::saving });
-    runInBackground([model = shared_from_this(), db = m_db, conversation = *m_selected, names = m_names,
-                        me = senderName(m_user->fullName()), user = m_user]() mutable {
-        const Transcript transcript = db->exportTranscript(conversation, *names, me);
+    runInBackground([model = shared_from_this(), db = m_db, conversation = *m_selected, period = m_period,
+                        names = m_names, me = senderName(m_user->fullName()), user = m_user]() mutable {
+        const Transcript transcript = db->exportTranscript(conversation, *names, me, period);
         const QString downloads = user->downloadsFolder();
         const QString folder = downloads.isEmpty() ? user->homeFolder() : downloads;
         const std::optional<QString> path

@@ -155,7 +155,9 @@ void TestBackups::savesFromAnEncryptedBackup()
             backupPassword + '\n');
     QCOMPARE(outcome.code, 0);
     const QString path = downloads() + u"/Quillo - +33612345678.txt"_s;
-    QCOMPARE(QJsonDocument::fromJson(outcome.out).object(), (QJsonObject { { u"path"_s, path }, { u"count"_s, 2 } }));
+    QCOMPARE(QJsonDocument::fromJson(outcome.out).object(),
+        (QJsonObject {
+            { u"path"_s, path }, { u"count"_s, 2 }, { u"from"_s, QJsonValue::Null }, { u"to"_s, QJsonValue::Null } }));
     QCOMPARE(quillo::testing::fileBytes(path), live.out);
 }
 

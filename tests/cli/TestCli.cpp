@@ -18,6 +18,7 @@
 #include "platform/xdg/XdgUserSession.h"
 #include "tests/support/PageDamage.h"
 #include "tests/support/SnapshotFolders.h"
+#include "tests/support/Sql.h"
 #include "tools/BackupWriter.h"
 #include "tools/HistoryWriter.h"
 #include "tools/SampleBackup.h"
@@ -186,6 +187,10 @@ private Q_SLOTS:
     void savesAgainUnderANumberedName();
     void printsWithoutWriting_data();
     void printsWithoutWriting();
+    void printsAPeriod_data();
+    void printsAPeriod();
+    void savesAPeriod();
+    void printsAPeriodAsAHistoryWithoutTheOthers();
     void namesFromContactsFiles();
     void tellsItsVersion();
     void helps();
@@ -248,6 +253,20 @@ void TestCli::exitCodes_data()
     // Checked before anything is loaded, so before the history is found missing.
     QTest::newRow("missing contacts file, no history")
         << QStringList { u"list"_s, u"--contacts"_s, missing } << History::none << 2 << missing;
+    QTest::newRow("a day that is not in the calendar")
+        << QStringList { u"save"_s, id, u"--from"_s, u"2023-02-29"_s } << History::none << 2
+        << u"The --from option needs a date of the calendar as YYYY-MM-DD, not '2023-02-29'."_s;
+    QTest::newRow("a date in another form") << QStringList { u"print"_s, id, u"--to"_s, u"2023-3-8"_s } << History::none
+                                            << 2 << u"--to option needs a date"_s;
+    QTest::newRow("a date with a time") << QStringList { u"print"_s, id, u"--to=2023-03-08T10:00"_s } << History::none
+                                        << 2 << u"--to option needs a date"_s;
+    QTest::newRow("from after to") << QStringList { u"print"_s, id, u"--from"_s, u"2023-03-09"_s, u"--to"_s,
+        u"2023-03-08"_s } << History::none
+                                   << 2 << u"The --from date comes after the --to date."_s;
+    QTest::newRow("a period of the listing") << QStringList { u"list"_s, u"--from"_s, u"2023-03-09"_s } << History::none
+                                             << 2 << u"The list command has no --from option."_s;
+    QTest::newRow("a period of the backups") << QStringList { u"backups"_s, u"--to"_s, u"2023-03-09"_s }
+                                             << History::none << 2 << u"The backups command has no --to option."_s;
 }
 
 void TestCli::exitCodes()
@@ -388,7 +407,9 @@ void TestCli::savesAgainUnderANumberedName()
     const QString path = downloads() + u"/Quillo - +33612345678 (2).txt"_s;
     QCOMPARE(outcome.code, 0);
     QCOMPARE(outcome.err, QString());
-    QCOMPARE(parsed(outcome.out), QJsonValue(QJsonObject { { u"path"_s, path }, { u"count"_s, 4 } }));
+    QCOMPARE(parsed(outcome.out),
+        QJsonValue(QJsonObject {
+            { u"path"_s, path }, { u"count"_s, 4 }, { u"from"_s, QJsonValue::Null }, { u"to"_s, QJsonValue::Null } }));
     QCOMPARE(contents(path), annTranscript());
     QCOMPARE(
         entries(downloads()), (QStringList { u"Quillo - +33612345678 (2).txt"_s, u"Quillo - +33612345678.txt"_s }));
@@ -418,6 +439,72 @@ void TestCli::printsWithoutWriting()
     QCOMPARE(outcome.out, transcript);
     QCOMPARE(entries(downloads()), QStringList());
     QCOMPARE(entries(QDir::homePath()), (QStringList { u"Downloads"_s, u"Library"_s }));
+}
+
+void TestCli::printsAPeriod_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("transcript");
+
+    const QStringList lines = annTranscript().split(u'\n');
+    QTest::newRow("one day") << QStringList { u"--from"_s, u"2023-03-08"_s, u"--to"_s, u"2023-03-08"_s }
+                             << QStringList { lines[0], lines[2], lines[3], lines[4], QString() }.join(u'\n');
+    QTest::newRow("up to a day") << QStringList { u"--to=2021-08-07"_s } << lines[0] + u'\n' + lines[1] + u'\n';
+    QTest::newRow("after the last message") << QStringList { u"--from"_s, u"2023-03-09"_s } << lines[0] + u'\n';
+}
+
+void TestCli::printsAPeriod()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, transcript);
+
+    writeSampleHistory();
+    const Outcome outcome = runCli(QStringList { u"print"_s, u"p:+33612345678"_s } + options);
+    QCOMPARE(outcome.code, 0);
+    QCOMPARE(outcome.err, QString());
+    QCOMPARE(outcome.out, transcript);
+}
+
+void TestCli::savesAPeriod()
+{
+    writeSampleHistory();
+    const Outcome outcome = runCli({ u"save"_s, u"p:+33612345678"_s, u"--from"_s, u"2023-03-08"_s, u"--json"_s });
+    const QString path = downloads() + u"/Quillo - +33612345678.txt"_s;
+    QCOMPARE(outcome.code, 0);
+    QCOMPARE(parsed(outcome.out),
+        QJsonValue(QJsonObject {
+            { u"path"_s, path }, { u"count"_s, 3 }, { u"from"_s, u"2023-03-08"_s }, { u"to"_s, QJsonValue::Null } }));
+    QVERIFY(!contents(path).contains(u"sms"_s));
+}
+
+// The largest conversations of the sample history, printed over a year, are what print gives of a
+// copy of the history without the messages of other years.
+void TestCli::printsAPeriodAsAHistoryWithoutTheOthers()
+{
+    quillo::tools::writeSampleHistory(QDir::homePath(), 1, 3000);
+    const QJsonArray listed = parsed(runCli({ u"list"_s, u"--json"_s }).out).toArray();
+    QVERIFY(listed.size() > 3);
+    QStringList ids;
+    QList<QString> printed;
+    for (const QJsonValue& conversation : listed) {
+        const QString id = conversation[u"id"_s].toString();
+        const Outcome outcome = runCli({ u"print"_s, id, u"--from"_s, u"2019-01-01"_s, u"--to"_s, u"2019-12-31"_s });
+        QCOMPARE(outcome.code, 0);
+        if (outcome.out.count(u'\n') > 3) {
+            ids.append(id);
+            printed.append(outcome.out);
+        }
+    }
+    QVERIFY(ids.size() >= 3);
+    // 2019-01-01 and 2020-01-01 at midnight UTC, in seconds since 2001.
+    QVERIFY(quillo::testing::execute(QDir::home().filePath(u"Library/Messages/chat.db"_s),
+        u"DELETE FROM message WHERE NOT ((CASE WHEN date <= 1000000000000 THEN date ELSE date / 1e9 END) >= 567993600 "
+        "AND (CASE WHEN date <= 1000000000000 THEN date ELSE date / 1e9 END) < 599529600)"_s));
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const Outcome outcome = runCli({ u"print"_s, ids[i] });
+        QCOMPARE(outcome.code, 0);
+        QCOMPARE(outcome.out, printed[i]);
+    }
 }
 
 // The files are read in the order given, after every address book, so the last one wins; a card
@@ -457,7 +544,9 @@ void TestCli::helps()
     const Outcome outcome = runCli({ u"--help"_s });
     QCOMPARE(outcome.code, 0);
     QCOMPARE(outcome.err, QString());
-    QVERIFY2(outcome.out.contains(u"save ID [--json]"_s) && outcome.out.contains(u"print ID"_s),
+    QVERIFY2(outcome.out.contains(u"save ID [--from DATE] [--to DATE] [--json]"_s)
+            && outcome.out.contains(u"print ID [--from DATE] [--to DATE]"_s)
+            && outcome.out.contains(u"--from <DATE>"_s),
         qUtf8Printable(outcome.out));
 }
 
@@ -509,8 +598,8 @@ void TestCli::damagedHistoryIsReportedIncomplete()
     } else if (command == u"save"_s) {
         const QString path = downloads() + u'/' + entries(downloads()).value(0);
         QCOMPARE(parsed(outcome.out),
-            QJsonValue(QJsonObject {
-                { u"path"_s, path }, { u"count"_s, transcript.count('\n') - 1 }, { u"complete"_s, false } }));
+            QJsonValue(QJsonObject { { u"path"_s, path }, { u"count"_s, transcript.count('\n') - 1 },
+                { u"complete"_s, false }, { u"from"_s, QJsonValue::Null }, { u"to"_s, QJsonValue::Null } }));
         QCOMPARE(contents(path).toUtf8(), transcript);
     }
 }
