@@ -21,8 +21,9 @@ struct Entry
     const char16_t* nl;
 };
 
-// The two texts that carry a count begin with "%@", the only "%" of the table; the result screen's
-// body ends with the upload host, the same one the upload page address uses.
+// The two texts that carry a count begin with "%@"; the span of a period holds two, and no other
+// text holds a "%". The result screen's body ends with the upload host, the same one the upload
+// page address uses.
 constexpr Entry entries[] = {
     {
         .key = u"access.title",
@@ -341,6 +342,81 @@ constexpr Entry entries[] = {
         .es = u"Abrir otro historial",
         .pt = u"Abrir outro histórico",
         .nl = u"Andere geschiedenis openen",
+    },
+    // The period of the selected conversation, below the list. "period.span" is the one text with two
+    // arguments, the first and the last message's dates, filled in that order: every language here
+    // names the first before the last.
+    {
+        .key = u"period.span",
+        .fr = u"Du %@ au %@",
+        .en = u"From %@ to %@",
+        .es = u"Del %@ al %@",
+        .pt = u"De %@ a %@",
+        .nl = u"Van %@ tot %@",
+    },
+    {
+        .key = u"period.choice",
+        .fr = u"Messages à enregistrer",
+        .en = u"Messages to save",
+        .es = u"Mensajes que guardar",
+        .pt = u"Mensagens a salvar",
+        .nl = u"Berichten om op te slaan",
+    },
+    {
+        .key = u"period.all",
+        .fr = u"Tous les messages",
+        .en = u"All messages",
+        .es = u"Todos los mensajes",
+        .pt = u"Todas as mensagens",
+        .nl = u"Alle berichten",
+    },
+    {
+        .key = u"period.months",
+        .fr = u"Les 12 derniers mois",
+        .en = u"The last 12 months",
+        .es = u"Los últimos 12 meses",
+        .pt = u"Os últimos 12 meses",
+        .nl = u"De laatste 12 maanden",
+    },
+    {
+        .key = u"period.thisyear",
+        .fr = u"Cette année",
+        .en = u"This year",
+        .es = u"Este año",
+        .pt = u"Este ano",
+        .nl = u"Dit jaar",
+    },
+    {
+        .key = u"period.lastyear",
+        .fr = u"L’année dernière",
+        .en = u"Last year",
+        .es = u"El año pasado",
+        .pt = u"O ano passado",
+        .nl = u"Vorig jaar",
+    },
+    {
+        .key = u"period.dates",
+        .fr = u"Dates choisies",
+        .en = u"Chosen dates",
+        .es = u"Fechas elegidas",
+        .pt = u"Datas escolhidas",
+        .nl = u"Gekozen data",
+    },
+    {
+        .key = u"period.from",
+        .fr = u"Premier jour",
+        .en = u"First day",
+        .es = u"Primer día",
+        .pt = u"Primeiro dia",
+        .nl = u"Eerste dag",
+    },
+    {
+        .key = u"period.to",
+        .fr = u"Dernier jour",
+        .en = u"Last day",
+        .es = u"Último día",
+        .pt = u"Último dia",
+        .nl = u"Laatste dag",
     },
     {
         .key = u"access.choose",

@@ -32,6 +32,8 @@ CONTROL_ROLES = {
     pyatspi.ROLE_LIST,
     pyatspi.ROLE_LIST_ITEM,
     pyatspi.ROLE_LABEL,
+    pyatspi.ROLE_COMBO_BOX,
+    pyatspi.ROLE_SPIN_BUTTON,
 }
 DECORATION_ROLES = {pyatspi.ROLE_IMAGE, pyatspi.ROLE_SEPARATOR, pyatspi.ROLE_ICON}
 
@@ -49,6 +51,7 @@ FROM_BACKUP = "Depuis la sauvegarde d’iPhone : " + DEVICE
 LIST_SEARCH = "Rechercher"
 LIST_NAME = "Quelle conversation ?"
 SAVE = "Enregistrer la conversation"
+PERIOD_CONTROLS = ["Messages à enregistrer", "Premier jour", "Dernier jour"]
 ALLOW = "Autoriser"
 DONE_BUTTONS = ["Importer ma discussion", "Afficher dans le dossier", "Exporter une autre conversation"]
 
@@ -320,7 +323,8 @@ def check_save(keyboard):
     save = wait_for("the save button to work once a row is chosen",
                     lambda: next((b for b in [named(fresh_frame(), pyatspi.ROLE_PUSH_BUTTON, SAVE)]
                                   if b is not None and pyatspi.STATE_SENSITIVE in states(b)), None))
-    check_tab_order(keyboard, [OTHER_HISTORY] + banner + [LIST_SEARCH, LIST_NAME, SAVE], "list, a row chosen")
+    check_tab_order(keyboard, [OTHER_HISTORY] + banner + [LIST_SEARCH, LIST_NAME] + PERIOD_CONTROLS + [SAVE],
+                    "list, a row chosen")
     do(save, "Press")
     print(f"backup's list: {len(rows)} rows, Tab order; saved through AT-SPI")
 

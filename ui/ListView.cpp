@@ -16,6 +16,7 @@
 #include "ui/BigButton.h"
 #include "ui/ConversationDelegate.h"
 #include "ui/ConversationListModel.h"
+#include "ui/PeriodView.h"
 #include "ui/Toolkit.h"
 
 using namespace Qt::StringLiterals;
@@ -58,6 +59,8 @@ ListView::ListView(Model& m, QWidget* parent)
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     column->addWidget(m_empty, 1);
+    column->addWidget(new ui::PeriodView(
+        m_model, [this](TimePoint time) { return m_rows->date(time); }, [] { return QDate::currentDate(); }, this));
     column->addWidget(makeSaveButton());
     new ui::ModelObserver(m_model, this, [this] { refresh(); });
     refresh();

@@ -23,7 +23,7 @@ class TestStrings : public QObject
 private Q_SLOTS:
     void initTestCase();
     void hasEveryKeyInEveryLanguage();
-    void usesPlaceholdersOnlyForCounts();
+    void usesPlaceholdersOnlyForCountsAndTheSpan();
     void usesOnlyTypographicMarks();
     void punctuatesInEachLanguagesStyle_data();
     void punctuatesInEachLanguagesStyle();
@@ -78,7 +78,10 @@ void TestStrings::hasEveryKeyInEveryLanguage()
         u"list.live"_s, u"list.backup"_s, u"list.other"_s, u"access.choose"_s, u"access.backups"_s, u"access.live"_s,
         u"access.encrypted"_s, u"access.back"_s,
         // the password of an encrypted backup
-        u"password.title"_s, u"password.label"_s, u"password.hint"_s, u"password.open"_s, u"password.back"_s };
+        u"password.title"_s, u"password.label"_s, u"password.hint"_s, u"password.open"_s, u"password.back"_s,
+        // the period of a conversation
+        u"period.span"_s, u"period.choice"_s, u"period.all"_s, u"period.months"_s, u"period.thisyear"_s,
+        u"period.lastyear"_s, u"period.dates"_s, u"period.from"_s, u"period.to"_s };
     const QSet<QString> languages(l10n::supportedLanguages().cbegin(), l10n::supportedLanguages().cend());
 
     const l10n::StringTable& table = l10n::strings();
@@ -91,10 +94,13 @@ void TestStrings::hasEveryKeyInEveryLanguage()
     QVERIFY2(blank.isEmpty(), qPrintable(blank.join(u'\n')));
 }
 
-void TestStrings::usesPlaceholdersOnlyForCounts()
+void TestStrings::usesPlaceholdersOnlyForCountsAndTheSpan()
 {
     const QStringList wrong = misfits([](const QString& key, const QString&, const QString& text) {
         const bool counts = key == u"list.count"_s || key == u"done.body"_s;
+        if (key == u"period.span"_s) {
+            return text.count(u'%') == 2 && text.count(u"%@"_s) == 2 && !text.startsWith(u"%@"_s);
+        }
         return text.count(u'%') == (counts ? 1 : 0) && text.startsWith(u"%@"_s) == counts;
     });
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
@@ -209,6 +215,7 @@ void TestStrings::storesExactTexts_data()
     QTest::newRow("English apostrophe") << u"access.retry"_s << u"en"_s << u"I\u2019ve allowed it, try again"_s;
     QTest::newRow("ellipsis") << u"saving"_s << u"nl"_s << u"Bezig met exporteren\u2026"_s;
     QTest::newRow("count") << u"list.count"_s << u"pt"_s << u"%@ mensagens"_s;
+    QTest::newRow("two arguments") << u"period.span"_s << u"fr"_s << u"Du %@ au %@"_s;
     QTest::newRow("privacy") << u"privacy"_s << u"es"_s
                              << u"\U0001F512 Nada sale de tu Mac: el archivo se crea aquí y tú decides si lo envías."_s;
     QTest::newRow("own messages") << u"me"_s << u"nl"_s << u"Ik"_s;
@@ -232,6 +239,7 @@ void TestStrings::looksUpInTheChosenLanguage()
 {
     QCOMPARE(L::t(u"list.count"_s), u"%@ mensajes"_s);
     QCOMPARE(L::t(u"list.count"_s, { u"12"_s }), u"12 mensajes"_s);
+    QCOMPARE(L::t(u"period.span"_s, { u"3 mar 2019"_s, u"5 ene 2025"_s }), u"Del 3 mar 2019 al 5 ene 2025"_s);
     QCOMPARE(L::t(u"done.body"_s, { u"1.234"_s }),
         u"1.234 mensajes. Ahora sube este archivo a "_s + l10n::uploadHost() + u'.');
     QCOMPARE(L::t(u"list.title"_s), u"\u00BFQué conversación?"_s);

@@ -390,13 +390,16 @@ void TestListView::modelSelectionShowsInTheList()
 {
     writeHistory();
     open();
-    // Showing the model's selection writes nothing back into the model.
+    // Showing the model's selection, and its first message's time, writes nothing back into the
+    // model: the writes are the two selections and the time the model reads.
     QSignalSpy writes(m_model.get(), &Model::objectWillChange);
     m_model->setSelected(m_model->conversations()[2]);
     QTRY_COMPARE(selectedTitles(list()), QStringList { u"bob@example.com"_s });
+    QTRY_VERIFY(m_model->firstMessage().has_value());
+    QTest::qWait(20);
     m_model->setSelected(std::nullopt);
     QTRY_VERIFY(selectedTitles(list()).isEmpty());
-    QCOMPARE(writes.size(), 2);
+    QCOMPARE(writes.size(), 3);
     QCOMPARE(m_model->selected(), std::nullopt);
 }
 
@@ -421,15 +424,17 @@ void TestListView::tabReachesEveryControl()
     auto book = std::make_shared<MemoryAddressBook>();
     book->setStatus(ContactsAuthorization::denied);
     m_model = loadedModel(book);
-    // A disabled save button takes no focus.
+    // A disabled save button takes no focus, nor do the period's dates before the span is known.
     m_model->setSelected(m_model->conversations().first());
+    QTRY_VERIFY(m_model->firstMessage().has_value());
     show();
     m_view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
     QWidget* allow = child<QWidget>(u"allowContactsButton"_s);
     allow->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(allow->hasFocus());
-    for (const QString& next : { u"searchField"_s, u"conversationList"_s, u"saveButton"_s }) {
+    for (const QString& next : { u"searchField"_s, u"conversationList"_s, u"periodChoice"_s, u"periodFrom"_s,
+             u"periodTo"_s, u"saveButton"_s }) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), next);
         QVERIFY(!QApplication::focusWidget()->accessibleName().isEmpty());
