@@ -51,7 +51,8 @@ FROM_BACKUP = "Depuis la sauvegarde d’iPhone : " + DEVICE
 LIST_SEARCH = "Rechercher"
 LIST_NAME = "Quelle conversation ?"
 SAVE = "Enregistrer la conversation"
-PERIOD_CONTROLS = ["Messages à enregistrer", "Premier jour", "Dernier jour"]
+# A combo box reads as its current entry; what it chooses is its description.
+PERIOD_CONTROLS = ["Tous les messages", "Premier jour", "Dernier jour"]
 ALLOW = "Autoriser"
 DONE_BUTTONS = ["Importer ma discussion", "Afficher dans le dossier", "Exporter une autre conversation"]
 

@@ -1,5 +1,6 @@
 #include "ui/PeriodView.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -65,6 +66,8 @@ QWidget* PeriodView::makeChoice()
     m_choice = new QComboBox(line);
     m_choice->setObjectName(u"periodChoice"_s);
     m_choice->setAccessibleName(L::t(u"period.choice"_s));
+    m_choice->setAccessibleDescription(m_choice->accessibleName());
+    m_choice->view()->setAccessibleName(m_choice->accessibleName());
     m_choice->setFont(systemFont(textPoints));
     for (const QString& key : presetKeys) {
         m_choice->addItem(L::t(key));
