@@ -1,5 +1,6 @@
 // The store over one generated sample history: the snapshot, the load (snapshot and listing) with
-// an empty and with a 5,000-contact index, and the export of the largest conversation.
+// an empty and with a 5,000-contact index, the export of the largest conversation, whole and over a
+// period, and the reading of its first message's time.
 //
 //     quillo-bench-store --messages=N [--histories=DIR] [benchmark options]
 
@@ -8,6 +9,7 @@
 #include "messages/Messages.h"
 #include "tools/SampleHistory.h"
 
+#include <QDateTime>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -83,15 +85,30 @@ const Conversation& largest(const QList<Conversation>& conversations)
 }
 
 // Items are the messages of the conversation, as the listing counts them.
-void benchExport(
-    benchmark::State& state, const MessagesDB& db, const ContactNames& names, const Conversation& conversation)
+void benchExport(benchmark::State& state, const MessagesDB& db, const ContactNames& names,
+    const Conversation& conversation, const Period& period = {})
 {
     qint64 lines = 0;
     for (auto _ : state) {
-        lines = db.exportTranscript(conversation, names, u"Me"_s).count;
+        lines = db.exportTranscript(conversation, names, u"Me"_s, period).count;
     }
     state.SetItemsProcessed(state.iterations() * conversation.count);
     state.counters["lines"] = static_cast<double>(lines);
+}
+
+// What the span of the list screen reads when the conversation is selected.
+void benchFirstMessage(benchmark::State& state, const MessagesDB& db, const Conversation& conversation)
+{
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(db.firstMessage(conversation));
+    }
+    state.counters["messages"] = static_cast<double>(conversation.count);
+}
+
+// The local day of a point in time.
+QDate dayOf(TimePoint time)
+{
+    return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(time) + referenceDateUnixSeconds).date();
 }
 
 // A contact index and the largest conversation as listed with it.
@@ -108,6 +125,8 @@ struct Shared
     QList<AddressBookContact> contacts;
     Index none;
     Index full;
+    Period lastYear;  // the last 365 days of the largest conversation
+    Period span;  // its first to its last day: every message, each one checked
 };
 
 Shared prepare()
@@ -124,6 +143,9 @@ Shared prepare()
     bench::addStrangers(shared.contacts, indexSize);
     shared.full.names = bench::loadedNames(shared.contacts);
     shared.full.largest = largest(shared.db->conversations(*shared.full.names).conversations);
+    const QDate last = dayOf(shared.none.largest.last);
+    shared.lastYear = { last.addDays(-364), last };
+    shared.span = { dayOf(shared.db->firstMessage(shared.none.largest).value_or(0)), last };
     return shared;
 }
 
@@ -143,6 +165,12 @@ void registerAll(const Shared& shared)
         [all](benchmark::State& s) { benchExport(s, *all->db, *all->none.names, all->none.largest); }));
     slow(benchmark::RegisterBenchmark("Export/contacts:5000",
         [all](benchmark::State& s) { benchExport(s, *all->db, *all->full.names, all->full.largest); }));
+    slow(benchmark::RegisterBenchmark("Export/period:span",
+        [all](benchmark::State& s) { benchExport(s, *all->db, *all->none.names, all->none.largest, all->span); }));
+    slow(benchmark::RegisterBenchmark("Export/period:lastyear",
+        [all](benchmark::State& s) { benchExport(s, *all->db, *all->none.names, all->none.largest, all->lastYear); }));
+    slow(benchmark::RegisterBenchmark(
+        "FirstMessage", [all](benchmark::State& s) { benchFirstMessage(s, *all->db, all->none.largest); }));
 }
 
 }  // namespace

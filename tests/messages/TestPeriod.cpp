@@ -167,19 +167,26 @@ void TestPeriod::firstMessage()
         const qint64 other = history.addChat({ ann }, {}, u"SMS"_s);
         history.addChat({ history.addHandle(u"bob@example.org"_s) });
         history.addMessage({ .chat = chat, .handle = ann, .date = 700000000'000000000, .text = u"late"_s });
+        history.addMessage({ .chat = chat, .handle = ann, .date = 690000000, .text = u"written later"_s });
         history.addMessage(
             { .chat = chat, .handle = ann, .date = 600000000, .text = u"a reaction"_s, .associatedMessageType = 2000 });
         history.addMessage({ .chat = other, .handle = ann, .date = 650000000, .text = u"first"_s });
     }
-    const MessagesDB::Opened opened = MessagesDB::open();
-    QVERIFY(opened.db);
-    const auto first = [&](QList<qint64> chatIds) {
-        return opened.db->firstMessage({ u"p:x"_s, std::move(chatIds), u"x"_s });
-    };
-    QCOMPARE(first({ 1, 2 }), std::optional<quillo::TimePoint>(650000000));
-    QCOMPARE(first({ 1 }), std::optional<quillo::TimePoint>(700000000));
-    QCOMPARE(first({ 3 }), std::nullopt);
-    QCOMPARE(first({}), std::nullopt);
+    // The join table's copies of the dates order each chat's rows; without them, the dates do.
+    for (const bool copies : { true, false }) {
+        if (!copies) {
+            QVERIFY(quillo::testing::execute(MessagesDB::path(), u"UPDATE chat_message_join SET message_date = 0"_s));
+        }
+        const MessagesDB::Opened opened = MessagesDB::open();
+        QVERIFY(opened.db);
+        const auto first = [&](QList<qint64> chatIds) {
+            return opened.db->firstMessage({ u"p:x"_s, std::move(chatIds), u"x"_s });
+        };
+        QCOMPARE(first({ 1, 2 }), std::optional<quillo::TimePoint>(650000000));
+        QCOMPARE(first({ 1 }), std::optional<quillo::TimePoint>(690000000));
+        QCOMPARE(first({ 3 }), std::nullopt);
+        QCOMPARE(first({}), std::nullopt);
+    }
 }
 
 // For every conversation of the sample history and a set of periods, the period's transcript is
