@@ -132,7 +132,7 @@ Transcript MessagesDB::exportTranscript(
     Senders senders(names, me);
     SeenLines seen(out, conversation.count);
     QByteArray scratch;
-    Statement rows(m_db, exportSql(conversation.chatIds).constData());
+    Statement rows(connection(), exportSql(conversation.chatIds).constData());
     while (rows.valid() && rows.next()) {
         const QByteArrayView text = body(rows, scratch);
         if (text.isEmpty()) {

@@ -143,10 +143,10 @@ private:
 Listing MessagesDB::conversations(const ContactNames& names) const
 {
     Listing listing;
-    const QHash<qint64, QStringList> participants = readParticipants(m_db, listing.complete);
+    const QHash<qint64, QStringList> participants = readParticipants(connection(), listing.complete);
     const NameList list;
     Merge merge;
-    Statement rows(m_db, chatsSql);
+    Statement rows(connection(), chatsSql);
     while (rows.valid() && rows.next()) {
         Conversation chat;
         chat.chatIds = { rows.integer(0) };
