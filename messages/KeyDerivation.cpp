@@ -40,6 +40,9 @@ void derive(const std::shared_ptr<Derivation>& derivation, const QString& backup
 std::optional<Unlocked> unlockAbandonably(
     const QString& backupFolder, backup::SecretBytes password, const database::Interrupter& interrupter)
 {
+    if (interrupter.interrupted()) {
+        return std::nullopt;
+    }
     auto derivation = std::make_shared<Derivation>();
     ++deriving;
     std::thread([derivation, backupFolder, password = std::move(password)]() mutable {
