@@ -45,6 +45,8 @@ public:
     // A book that is missing, or that cannot be extracted, fails nothing: the history has none.
     std::optional<MessagesError> fill(
         const SnapshotDirectory& snapshot, const std::shared_ptr<database::Interrupter>& interrupter) const override;
+    // The backup's sms.db, one of its files, is what is wrong.
+    MessagesError refusedCopy() const override { return MessagesError::damaged; }
     // The phone's book that fill() extracted, if any.
     HistoryBooks books(const QString& snapshotDirectory) const override;
 

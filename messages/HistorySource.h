@@ -50,6 +50,10 @@ public:
     virtual std::optional<MessagesError> fill(
         const SnapshotDirectory& snapshot, const std::shared_ptr<database::Interrupter>& interrupter) const = 0;
 
+    // What a copy that fill() made answers when it does not open as a history of Messages: no
+    // database, no schema, or a view or a virtual table in the place of a table the store reads.
+    virtual MessagesError refusedCopy() const = 0;
+
     // The history's own address books, for `snapshotDirectory`, one that fill() filled.
     virtual HistoryBooks books(const QString& snapshotDirectory) const = 0;
 };

@@ -63,6 +63,8 @@ public:
         return std::nullopt;
     }
 
+    MessagesError refusedCopy() const override { return MessagesError::openFailed; }
+
     // The Mac's Contacts databases, copied into the home folder beside its Library/Messages.
     HistoryBooks books(const QString& /*snapshotDirectory*/) const override { return { QDir::homePath(), {} }; }
 };

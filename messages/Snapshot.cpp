@@ -131,12 +131,12 @@ std::optional<OpenFailure> MessagesDB::takeSnapshot(const HistorySource& source)
     }
     const QByteArray copy = QFile::encodeName(QDir(m_tmp.path()).filePath(u"chat.db"_s));
     if (!prepareCopy(copy, m_interrupter)) {
-        return MessagesError::openFailed;
+        return source.refusedCopy();
     }
     m_db = std::make_unique<database::OutsideDatabase>(copy, SQLITE_OPEN_READONLY, historyBounds(m_interrupter));
     sqlite3* const db = m_db->connection();
     if (db == nullptr) {
-        return MessagesError::openFailed;
+        return source.refusedCopy();
     }
     // Reads the snapshot through a memory map, as far as the library's own ceiling allows; its pages
     // are the page cache's. Nobody else can write the snapshot, so the map never sees it change.
@@ -146,7 +146,10 @@ std::optional<OpenFailure> MessagesDB::takeSnapshot(const HistorySource& source)
     // library joins them at the latest when the statement is finalised.
     sqlite3_exec(db, "PRAGMA threads = 4", nullptr, nullptr, nullptr);
     // A view or a virtual table in a table's place is no history of Messages'.
-    if (!hasSchema(db) || !m_db->onlyTables(historyTables) || m_interrupter->interrupted()) {
+    if (!hasSchema(db) || !m_db->onlyTables(historyTables)) {
+        return source.refusedCopy();
+    }
+    if (m_interrupter->interrupted()) {
         return MessagesError::openFailed;
     }
     return std::nullopt;
