@@ -58,16 +58,15 @@ bool hasSchema(sqlite3* db)
 bool prepareCopy(const QByteArray& database, const std::shared_ptr<database::Interrupter>& interrupter)
 {
     const database::OutsideDatabase copy(database, SQLITE_OPEN_READWRITE, historyBounds(interrupter));
-    sqlite3* db = copy.connection();
-    if (db == nullptr) {
-        return true;
-    }
-    if (!copy.onlyTables(statisticsTables)) {
+    sqlite3* const db = copy.connection();
+    if (db != nullptr && !copy.onlyTables(statisticsTables)) {
         return false;
     }
-    sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "DELETE FROM sqlite_stat1 WHERE tbl = 'chat'", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    if (db != nullptr) {
+        sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "DELETE FROM sqlite_stat1 WHERE tbl = 'chat'", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    }
     return true;
 }
 
