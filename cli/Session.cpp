@@ -9,6 +9,7 @@
 #include "l10n/L10n.h"
 #include "model/Background.h"
 #include "model/FailureText.h"
+#include "platform/Interruption.h"
 #include "platform/SystemAddressBook.h"
 #include "platform/xdg/XdgUserSession.h"
 
@@ -19,6 +20,13 @@ namespace quillo::cli {
 namespace {
 
 using Case = Model::Stage::Case;
+
+// The event loop waits with the read: a signal meanwhile ends the process at once.
+PasswordInput readStandardInput()
+{
+    const EndAtOnceOnSignal ending;
+    return readPasswordLine();
+}
 
 struct Watch
 {
@@ -42,7 +50,7 @@ int Session::run(const Invocation& invocation, const Command& command)
         Session session(std::make_shared<XdgUserSession>(), invocation);
         code = session.start(invocation, command);
     }
-    finishBackgroundWork(code);
+    endBackgroundWork(code);
     return code;
 }
 
@@ -83,7 +91,7 @@ bool Session::retriedWithPassword(const Command& command)
 {
     m_askedPassword = true;
     const PasswordInput input
-        = m_passwordStdin ? readPasswordLine() : askPassword(L::t(u"error.needspassword"_s) + u' ');
+        = m_passwordStdin ? readStandardInput() : askPassword(L::t(u"error.needspassword"_s) + u' ');
     if (input.end == PasswordInput::End::interrupted) {
         return true;  // the signal ends the event loop
     }

@@ -5,6 +5,7 @@
 #include <QList>
 
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include "messages/Text.h"
 
@@ -17,7 +18,8 @@ constexpr char32_t emojiPresentationSelector = 0xFE0F;
 bool breaksTheLine(char32_t c)
 {
     const auto category = static_cast<UCharCategory>(u_charType(static_cast<UChar32>(c)));
-    return category == U_CONTROL_CHAR || category == U_LINE_SEPARATOR || category == U_PARAGRAPH_SEPARATOR;
+    return category == U_CONTROL_CHAR || category == U_LINE_SEPARATOR || category == U_PARAGRAPH_SEPARATOR
+        || text::isBidiControl(c);
 }
 
 int codePointWidth(char32_t c)
@@ -53,6 +55,16 @@ void appendEscape(QByteArray& shown, char codePoint)
 {
     shown += "\\x";
     shown += QByteArray::number(static_cast<unsigned char>(codePoint), 16).rightJustified(2, '0');
+}
+
+// The length in bytes of the bidirectional control that starts at `i`, or 0.
+qsizetype bidiControlAt(const QByteArray& text, qsizetype i, UChar32& codePoint)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.constData());
+    const auto length = static_cast<int32_t>(std::min<qsizetype>(text.size(), i + 4));
+    auto next = static_cast<int32_t>(i);
+    U8_NEXT(bytes, next, length, codePoint);
+    return codePoint >= 0 && text::isBidiControl(static_cast<char32_t>(codePoint)) ? next - i : 0;
 }
 
 int characterWidth(QStringView character)
@@ -95,10 +107,14 @@ QByteArray escapedControls(const QByteArray& text)
     QByteArray shown;
     shown.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
+        UChar32 codePoint = 0;
         if (isC0OrDelete(text[i])) {
             appendEscape(shown, text[i]);
         } else if (text[i] == c1Lead && i + 1 < text.size() && isC1(text[i + 1])) {
             appendEscape(shown, text[++i]);
+        } else if (const qsizetype length = bidiControlAt(text, i, codePoint)) {
+            shown += "\\u" + QByteArray::number(codePoint, 16).toUpper().rightJustified(4, '0');
+            i += length - 1;
         } else {
             shown += text[i];
         }

@@ -14,6 +14,7 @@
 #include "cli/Session.h"
 #include "messages/FileCopy.h"
 #include "platform/Interruption.h"
+#include "platform/SystemAddressBook.h"
 
 using namespace Qt::StringLiterals;
 using namespace quillo::cli;
@@ -27,11 +28,11 @@ void dropMessage(QtMsgType, const QMessageLogContext&, const QString&)
 }
 
 // The first of `files` that is not a regular file this process may read, if any: a folder, a
-// FIFO (whose open would wait for a writer) or a device is none.
+// FIFO (whose open would wait for a writer) or a device is none, nor is a file too long to read.
 std::optional<QString> unreadable(const QStringList& files)
 {
     for (const QString& path : files) {
-        if (!quillo::isReadableRegularFile(path)) {
+        if (!quillo::isReadableRegularFile(path, quillo::largestVCardFile)) {
             return path;
         }
     }

@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+#include "messages/KeyDerivation.h"
+
 using namespace Qt::StringLiterals;
 
 namespace quillo {
@@ -152,7 +154,7 @@ bool BackupSource::hasAccess() const
     return folder != nullptr && backup::canRead(*folder);
 }
 
-std::optional<MessagesError> BackupSource::check() const
+std::optional<MessagesError> BackupSource::check(const std::shared_ptr<database::Interrupter>& interrupter) const
 {
     const std::variant<QString, backup::Failure> located = backup::locate(m_folder);
     if (const auto* failure = std::get_if<backup::Failure>(&located)) {
@@ -163,10 +165,11 @@ std::optional<MessagesError> BackupSource::check() const
     if (const auto* failure = std::get_if<backup::Failure>(&info)) {
         return reasonOf(*failure);
     }
-    return std::get<backup::Info>(info).encrypted ? unlock(folder) : std::nullopt;
+    return std::get<backup::Info>(info).encrypted ? unlock(folder, *interrupter) : std::nullopt;
 }
 
-std::optional<MessagesError> BackupSource::unlock(const QString& backupFolder) const
+std::optional<MessagesError> BackupSource::unlock(
+    const QString& backupFolder, const database::Interrupter& interrupter) const
 {
     const std::lock_guard unlocking(m_unlocking);
     std::optional<backup::SecretBytes> password;
@@ -180,9 +183,12 @@ std::optional<MessagesError> BackupSource::unlock(const QString& backupFolder) c
         }
         password.swap(m_password);
     }
-    std::variant<std::shared_ptr<const backup::Keys>, backup::Failure> unlocked
-        = backup::unlock(backupFolder, password->view());
-    password.reset();  // wiped: the keys, or the refusal, are all that is kept
+    std::optional<Unlocked> abandonable = unlockAbandonably(backupFolder, std::move(*password), interrupter);
+    password.reset();
+    if (!abandonable) {
+        return MessagesError::needsPassword;  // nobody waits for this answer
+    }
+    Unlocked& unlocked = *abandonable;
     const std::lock_guard state(m_state);
     if (auto* keys = std::get_if<std::shared_ptr<const backup::Keys>>(&unlocked)) {
         m_keys = std::move(*keys);
@@ -196,7 +202,8 @@ std::optional<MessagesError> BackupSource::unlock(const QString& backupFolder) c
     return refused;
 }
 
-std::optional<MessagesError> BackupSource::fill(const SnapshotDirectory& snapshot) const
+std::optional<MessagesError> BackupSource::fill(
+    const SnapshotDirectory& snapshot, const std::shared_ptr<database::Interrupter>& interrupter) const
 {
     const std::variant<QString, backup::Failure> located = backup::locate(m_folder);
     if (const auto* failure = std::get_if<backup::Failure>(&located)) {
@@ -218,7 +225,7 @@ std::optional<MessagesError> BackupSource::fill(const SnapshotDirectory& snapsho
         return MessagesError::openFailed;
     }
     std::variant<std::unique_ptr<backup::Manifest>, backup::Failure> manifest
-        = backup::Manifest::open(std::get<QString>(located), std::move(keys), work);
+        = backup::Manifest::open(std::get<QString>(located), std::move(keys), work, interrupter);
     if (const auto* failure = std::get_if<backup::Failure>(&manifest)) {
         return reasonOf(*failure);
     }

@@ -39,15 +39,19 @@ public:
     // Nothing grants access to a backup later: a load tells why it cannot be read.
     bool awaitsAccess() const override { return false; }
     // The backup's plists, and for an encrypted one its keys. Slow the first time (the key
-    // derivation), so never on the main thread.
-    std::optional<MessagesError> check() const override;
+    // derivation), so never on the main thread. An interrupted load abandons the derivation; the
+    // password is then gone with it.
+    std::optional<MessagesError> check(const std::shared_ptr<database::Interrupter>& interrupter) const override;
     // A book that is missing, or that cannot be extracted, fails nothing: the history has none.
-    std::optional<MessagesError> fill(const SnapshotDirectory& snapshot) const override;
+    std::optional<MessagesError> fill(
+        const SnapshotDirectory& snapshot, const std::shared_ptr<database::Interrupter>& interrupter) const override;
+    // The backup's sms.db, one of its files, is what is wrong.
+    MessagesError refusedCopy() const override { return MessagesError::damaged; }
     // The phone's book that fill() extracted, if any.
     HistoryBooks books(const QString& snapshotDirectory) const override;
 
 private:
-    std::optional<MessagesError> unlock(const QString& backupFolder) const;
+    std::optional<MessagesError> unlock(const QString& backupFolder, const database::Interrupter& interrupter) const;
 
     const QString m_folder;
     // Held by the one task that derives the keys, so that another waits for its keys instead of

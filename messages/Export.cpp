@@ -126,7 +126,7 @@ Transcript MessagesDB::exportTranscript(
     Senders senders(names, me);
     SeenLines seen(out, conversation.count);
     QByteArray scratch;
-    Statement rows(m_db, exportSql(conversation.chatIds).constData());
+    Statement rows(connection(), exportSql(conversation.chatIds).constData());
     while (rows.valid() && rows.next()) {
         // Rows come in order of their raw dates, which mix seconds and nanoseconds: those outside
         // the period are passed over one by one rather than ending the loop.

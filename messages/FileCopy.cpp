@@ -83,7 +83,7 @@ bool copyBytes(int source, int target, off_t size)
 
 }  // namespace
 
-bool isReadableRegularFile(const QString& path)
+bool isReadableRegularFile(const QString& path, qint64 largest)
 {
     off_t size = 0;
     const int fd = openRegular(path, size);
@@ -91,14 +91,18 @@ bool isReadableRegularFile(const QString& path)
         return false;
     }
     ::close(fd);
-    return true;
+    return size <= largest;
 }
 
-std::optional<QByteArray> readWholeFile(const QString& path)
+std::optional<QByteArray> readWholeFile(const QString& path, qint64 largest)
 {
     off_t size = 0;
     const int fd = openRegular(path, size);
     if (fd < 0) {
+        return std::nullopt;
+    }
+    if (size > largest) {
+        ::close(fd);
         return std::nullopt;
     }
     QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);

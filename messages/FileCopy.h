@@ -3,17 +3,20 @@
 #include <QByteArray>
 #include <QString>
 
+#include <limits>
 #include <optional>
 
 namespace quillo {
 
 // Whether `path` is a regular file (after any symbolic links) that this process may open for
-// reading. The open never blocks, on a FIFO or a device alike, and nothing is read or left open.
-bool isReadableRegularFile(const QString& path);
+// reading, of at most `largest` bytes. The open never blocks, on a FIFO or a device alike, and
+// nothing is read or left open.
+bool isReadableRegularFile(const QString& path, qint64 largest = std::numeric_limits<qint64>::max());
 
 // The bytes of the regular file at `path`, read as `isReadableRegularFile` opens it: the length
-// it had when it was opened, or nothing when it is no such file or comes up shorter.
-std::optional<QByteArray> readWholeFile(const QString& path);
+// it had when it was opened, or nothing when it is no such file, was longer than `largest` bytes
+// then (nothing is read) or comes up shorter.
+std::optional<QByteArray> readWholeFile(const QString& path, qint64 largest);
 
 // How a copy ended.
 enum class CopyResult

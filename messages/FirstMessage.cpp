@@ -29,7 +29,7 @@ std::optional<TimePoint> MessagesDB::firstMessage(const Conversation& conversati
 {
     const std::lock_guard serving(m_connection);
     // As the listing's latest time is that of the largest raw date, the earliest is the smallest's.
-    Statement rows(m_db, firstSql(conversation.chatIds).constData());
+    Statement rows(connection(), firstSql(conversation.chatIds).constData());
     if (!rows.valid() || !rows.next() || rows.isNull(0)) {
         return std::nullopt;
     }

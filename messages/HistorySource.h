@@ -8,6 +8,7 @@
 
 #include "messages/Messages.h"
 #include "messages/SnapshotDirectory.h"
+#include "messages/database/Interrupter.h"
 
 namespace quillo {
 
@@ -40,12 +41,18 @@ public:
     virtual bool awaitsAccess() const = 0;
 
     // Runs before the snapshot directory is made; answers why the history cannot be read, if so.
-    virtual std::optional<MessagesError> check() const = 0;
+    // Once `interrupter` interrupts the load, it gives up as soon as it can, with any answer.
+    virtual std::optional<MessagesError> check(const std::shared_ptr<database::Interrupter>& interrupter) const = 0;
 
     // Puts chat.db (and chat.db-wal, chat.db-shm when the history has them) into `snapshot`, a
     // private directory of the new store's, once it is sure the copies leave the file system its
-    // margin (SnapshotDirectory::hasRoomFor).
-    virtual std::optional<MessagesError> fill(const SnapshotDirectory& snapshot) const = 0;
+    // margin (SnapshotDirectory::hasRoomFor). Interrupted as check() is.
+    virtual std::optional<MessagesError> fill(
+        const SnapshotDirectory& snapshot, const std::shared_ptr<database::Interrupter>& interrupter) const = 0;
+
+    // What a copy that fill() made answers when it does not open as a history of Messages: no
+    // database, no schema, or a view or a virtual table in the place of a table the store reads.
+    virtual MessagesError refusedCopy() const = 0;
 
     // The history's own address books, for `snapshotDirectory`, one that fill() filled.
     virtual HistoryBooks books(const QString& snapshotDirectory) const = 0;

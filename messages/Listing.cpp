@@ -144,10 +144,10 @@ Listing MessagesDB::conversations(const ContactNames& names) const
 {
     const std::lock_guard serving(m_connection);
     Listing listing;
-    const QHash<qint64, QStringList> participants = readParticipants(m_db, listing.complete);
+    const QHash<qint64, QStringList> participants = readParticipants(connection(), listing.complete);
     const NameList list;
     Merge merge;
-    Statement rows(m_db, chatsSql);
+    Statement rows(connection(), chatsSql);
     while (rows.valid() && rows.next()) {
         Conversation chat;
         chat.chatIds = { rows.integer(0) };

@@ -34,14 +34,15 @@ public:
     // Full Disk Access is granted in the system settings while the application waits.
     bool awaitsAccess() const override { return true; }
 
-    std::optional<MessagesError> check() const override
+    std::optional<MessagesError> check(const std::shared_ptr<database::Interrupter>& /*interrupter*/) const override
     {
         return hasAccess() ? std::nullopt : std::optional(MessagesError::noAccess);
     }
 
     // Without its write-ahead log the database would open on older contents and silently lack
     // the newest messages; SQLite rebuilds a missing shared-memory index itself.
-    std::optional<MessagesError> fill(const SnapshotDirectory& snapshot) const override
+    std::optional<MessagesError> fill(
+        const SnapshotDirectory& snapshot, const std::shared_ptr<database::Interrupter>& /*interrupter*/) const override
     {
         if (!snapshot.hasRoomFor(liveBytes())) {
             return MessagesError::noRoom;
@@ -61,6 +62,8 @@ public:
         }
         return std::nullopt;
     }
+
+    MessagesError refusedCopy() const override { return MessagesError::openFailed; }
 
     // The Mac's Contacts databases, copied into the home folder beside its Library/Messages.
     HistoryBooks books(const QString& /*snapshotDirectory*/) const override { return { QDir::homePath(), {} }; }

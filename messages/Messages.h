@@ -16,6 +16,11 @@
 
 struct sqlite3;
 
+namespace quillo::database {
+class Interrupter;
+class OutsideDatabase;
+}  // namespace quillo::database
+
 namespace quillo {
 
 class ContactNames;
@@ -119,12 +124,17 @@ public:
     // Takes a new snapshot of the live folder's history and opens it. On failure nothing is left behind.
     static Opened open();
 
-    // Takes a new snapshot of `source`'s history and opens it, as above.
-    static Opened open(const HistorySource& source);
+    // Takes a new snapshot of `source`'s history and opens it, as above. `interrupter` stops the
+    // opening and every later statement of the store: the load is being left, or the process
+    // exits. Without one the store has one of its own, which only the exit interrupts.
+    static Opened open(const HistorySource& source, std::shared_ptr<database::Interrupter> interrupter = nullptr);
 
     ~MessagesDB();
     MessagesDB(const MessagesDB&) = delete;
     MessagesDB& operator=(const MessagesDB&) = delete;
+
+    // Whether the interrupter it was opened with stopped it: what it answered since is cut short.
+    bool interrupted() const;
 
     // The snapshot directory of this store.
     const QString& snapshotDirectory() const { return m_tmp.path(); }
@@ -148,10 +158,12 @@ public:
     static std::optional<QString> decodeAttributed(QByteArrayView blob);
 
 private:
-    MessagesDB() = default;
+    explicit MessagesDB(std::shared_ptr<database::Interrupter> interrupter);
     std::optional<OpenFailure> takeSnapshot(const HistorySource& source);
+    sqlite3* connection() const;
 
-    sqlite3* m_db = nullptr;
+    const std::shared_ptr<database::Interrupter> m_interrupter;
+    std::unique_ptr<database::OutsideDatabase> m_db;
     mutable std::mutex m_connection;  // held by the operation that uses m_db
     SnapshotDirectory m_tmp;  // goes after the connection is closed
 };

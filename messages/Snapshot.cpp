@@ -9,12 +9,26 @@
 #include "messages/HistorySource.h"
 #include "messages/SnapshotDirectory.h"
 #include "messages/SpillDirectory.h"
+#include "messages/database/Interrupter.h"
+#include "messages/database/OutsideDatabase.h"
 
 using namespace Qt::StringLiterals;
 
 namespace quillo {
 
 namespace {
+
+// Every table the listing and the export read.
+constexpr const char* historyTables[]
+    = { "chat", "chat_handle_join", "handle", "chat_message_join", "message", "message_attachment_join", "attachment" };
+constexpr const char* statisticsTables[] = { "sqlite_stat1" };
+
+database::Bounds historyBounds(std::shared_ptr<database::Interrupter> interrupter)
+{
+    return {
+        .longestValue = database::historyLongestValue, .deadline = std::nullopt, .interrupter = std::move(interrupter)
+    };
+}
 
 // SQLite opens any file lazily, bytes that are no database included, and takes an empty file for
 // an empty database. Reading the schema finds both: a history defines at least one table.
@@ -38,15 +52,22 @@ bool hasSchema(sqlite3* db)
 // Then writes the write-ahead log into the database: the store reads every page straight from the
 // map, instead of looking each one up in the log first. A fold that fails part-way leaves the log
 // in charge of the pages it has not written, so the store reads the same contents either way.
-void prepareCopy(const QByteArray& database)
+//
+// Answers false when the statistics are no table (a view or a virtual table in their place), as
+// no history of Messages' has them. A copy that does not open is left to the store's own open.
+bool prepareCopy(const QByteArray& database, const std::shared_ptr<database::Interrupter>& interrupter)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(database.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    const database::OutsideDatabase copy(database, SQLITE_OPEN_READWRITE, historyBounds(interrupter));
+    sqlite3* const db = copy.connection();
+    if (db != nullptr && !copy.onlyTables(statisticsTables)) {
+        return false;
+    }
+    if (db != nullptr) {
         sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "DELETE FROM sqlite_stat1 WHERE tbl = 'chat'", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     }
-    sqlite3_close(db);
+    return true;
 }
 
 // Removes what dead processes left, readies the directory of SQLite's own temporary files, then
@@ -79,9 +100,10 @@ MessagesDB::Opened MessagesDB::open()
     return open(*liveFolder());
 }
 
-MessagesDB::Opened MessagesDB::open(const HistorySource& source)
+MessagesDB::Opened MessagesDB::open(const HistorySource& source, std::shared_ptr<database::Interrupter> interrupter)
 {
-    std::shared_ptr<MessagesDB> store(new MessagesDB());
+    std::shared_ptr<MessagesDB> store(
+        new MessagesDB(interrupter ? std::move(interrupter) : std::make_shared<database::Interrupter>()));
     if (std::optional<OpenFailure> failure = store->takeSnapshot(source)) {
         return { nullptr, failure };
     }
@@ -90,7 +112,7 @@ MessagesDB::Opened MessagesDB::open(const HistorySource& source)
 
 std::optional<OpenFailure> MessagesDB::takeSnapshot(const HistorySource& source)
 {
-    if (std::optional<MessagesError> failure = source.check()) {
+    if (std::optional<MessagesError> failure = source.check(m_interrupter)) {
         return *failure;
     }
     // The connection is opened on one task and used on another, which a single-thread build of
@@ -103,30 +125,53 @@ std::optional<OpenFailure> MessagesDB::takeSnapshot(const HistorySource& source)
         return *error;
     }
     m_tmp = std::move(std::get<SnapshotDirectory>(made));
-    if (std::optional<MessagesError> failure = source.fill(m_tmp)) {
+    if (std::optional<MessagesError> failure = source.fill(m_tmp, m_interrupter)) {
         return *failure;
     }
     const QByteArray copy = QFile::encodeName(QDir(m_tmp.path()).filePath(u"chat.db"_s));
-    prepareCopy(copy);
-    if (sqlite3_open_v2(copy.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        return MessagesError::openFailed;
+    if (!prepareCopy(copy, m_interrupter)) {
+        return source.refusedCopy();
+    }
+    m_db = std::make_unique<database::OutsideDatabase>(copy, SQLITE_OPEN_READONLY, historyBounds(m_interrupter));
+    sqlite3* const db = m_db->connection();
+    if (db == nullptr) {
+        return source.refusedCopy();
     }
     // Reads the snapshot through a memory map, as far as the library's own ceiling allows; its pages
     // are the page cache's. Nobody else can write the snapshot, so the map never sees it change.
-    sqlite3_exec(m_db, "PRAGMA mmap_size = 1099511627776", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA mmap_size = 1099511627776", nullptr, nullptr, nullptr);
     // The export's ORDER BY sorts its rows in batches; helper threads of the library sort and merge
     // them while the statement goes on. They touch only the sort's own memory and files, and the
     // library joins them at the latest when the statement is finalised.
-    sqlite3_exec(m_db, "PRAGMA threads = 4", nullptr, nullptr, nullptr);
-    if (!hasSchema(m_db)) {
+    sqlite3_exec(db, "PRAGMA threads = 4", nullptr, nullptr, nullptr);
+    // A view or a virtual table in a table's place is no history of Messages'.
+    if (!hasSchema(db) || !m_db->onlyTables(historyTables)) {
+        return source.refusedCopy();
+    }
+    if (m_interrupter->interrupted()) {
         return MessagesError::openFailed;
     }
     return std::nullopt;
 }
 
+MessagesDB::MessagesDB(std::shared_ptr<database::Interrupter> interrupter)
+    : m_interrupter(std::move(interrupter))
+{
+}
+
 MessagesDB::~MessagesDB()
 {
-    sqlite3_close(m_db);
+    m_db.reset();
+}
+
+sqlite3* MessagesDB::connection() const
+{
+    return m_db ? m_db->connection() : nullptr;
+}
+
+bool MessagesDB::interrupted() const
+{
+    return m_interrupter->interrupted();
 }
 
 }  // namespace quillo

@@ -36,4 +36,8 @@ QStringView trimmed(QStringView text, bool (*drop)(char32_t));
 // Unicode space separators (general category Zs).
 bool isSpaceSeparator(char32_t c);
 
+// The bidirectional controls (Bidi_Control: U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to
+// U+2069), which reorder what is shown around them, so that "txt.exe" can read as "exe.txt".
+bool isBidiControl(char32_t c);
+
 }  // namespace quillo::text

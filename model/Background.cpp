@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+#include "messages/KeyDerivation.h"
+#include "messages/database/Interrupter.h"
 #include "platform/Interruption.h"
 #include "platform/Threads.h"
 
@@ -38,6 +40,17 @@ void finishBackgroundWork(int status)
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ended = joinThreads(std::chrono::steady_clock::now());
+    }
+}
+
+// A key derivation cannot be interrupted part-way; the cryptographic library would be torn down
+// under it by the exit-time destructors.
+void endBackgroundWork(int status)
+{
+    database::Interrupter::interruptAll();
+    finishBackgroundWork(status);
+    if (derivationsRunning()) {
+        endNow(status);
     }
 }
 

@@ -24,6 +24,12 @@ void runInBackground(std::function<void()> task);
 // plus the signal's number for a signal).
 void finishBackgroundWork(int status = 1);
 
+// The process ends, its window closed or its command interrupted: interrupts the statements of
+// every load and export still running (an interrupted export writes no file), then finishes the
+// background work as above. A key derivation that an interrupted load abandoned is not waited for:
+// when one still runs, the process then ends at once, as after the deadline.
+void endBackgroundWork(int status);
+
 // Posts `step` to the thread of `object`, handing over the caller's reference: the last reference
 // to the object then goes on that thread, never on the background thread that posts. The hand-over
 // holds handOverLock().

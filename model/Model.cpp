@@ -5,6 +5,7 @@
 #include "messages/HistorySource.h"
 #include "messages/Text.h"
 #include "messages/books/LoadBooks.h"
+#include "messages/database/Interrupter.h"
 #include "model/Background.h"
 
 #include <QDir>
@@ -156,6 +157,7 @@ void Model::readBackup(const QString& folder)
 void Model::changeHistory(std::shared_ptr<const HistorySource> source, std::shared_ptr<BackupSource> backup)
 {
     ++m_generation;
+    leaveLoads();
     // The old source goes with its keys, unless a running load or save still holds it.
     m_source = std::move(source);
     m_backup = std::move(backup);
@@ -208,6 +210,7 @@ void Model::choose()
         m_timer->stop();
     }
     ++m_generation;
+    leaveLoads();
     setStage({ Stage::Case::choose });
 }
 
@@ -224,14 +227,24 @@ void Model::unlock(QByteArrayView password)
     startLoad();
 }
 
+void Model::leaveLoads()
+{
+    for (const std::shared_ptr<database::Interrupter>& load : std::as_const(m_loads)) {
+        load->interrupt();
+    }
+    m_loads.clear();
+}
+
 void Model::startLoad()
 {
+    auto interrupter = std::make_shared<database::Interrupter>();
+    m_loads.append(interrupter);
     // The store comes first: the history's own address books are read from its snapshot.
     runInBackground([model = shared_from_this(), names = m_names, source = m_source, folder = m_backupFolder,
-                        generation = m_generation]() mutable {
-        MessagesDB::Opened opened = MessagesDB::open(*source);
-        const std::shared_ptr<const AddressBook> books = booksOfLoad(
-            model->m_book, *source, opened.db ? opened.db->snapshotDirectory() : QString(), model->m_files);
+                        generation = m_generation, interrupter]() mutable {
+        MessagesDB::Opened opened = MessagesDB::open(*source, interrupter);
+        const std::shared_ptr<const AddressBook> books = booksOfLoad(model->m_book, *source,
+            opened.db ? opened.db->snapshotDirectory() : QString(), model->m_files, interrupter);
         if (opened.db) {
             names->load(*books);
         }
@@ -239,8 +252,9 @@ void Model::startLoad()
         Listing listing = opened.db ? opened.db->conversations(*names) : Listing();
         std::optional<backup::Info> info = opened.db && !folder.isEmpty() ? infoOf(folder) : std::nullopt;
         postTo(std::move(model),
-            [opened = std::move(opened), listing = std::move(listing), contacts, info = std::move(info), generation](
-                Model& m) mutable {
+            [opened = std::move(opened), listing = std::move(listing), contacts, info = std::move(info), generation,
+                interrupter = std::move(interrupter)](Model& m) mutable {
+                m.m_loads.removeOne(interrupter);
                 if (generation == m.m_generation) {
                     m.finishLoad(std::move(opened), std::move(listing), contacts, std::move(info));
                 }

@@ -15,6 +15,10 @@
 
 class QTimer;
 
+namespace quillo::database {
+class Interrupter;
+}  // namespace quillo::database
+
 namespace quillo {
 
 class BackupSource;
@@ -146,6 +150,8 @@ private:
     void refreshContacts(bool thenLoad);
     void tick();
     void startLoad();
+    // Interrupts the loads still running: their history is left, and their results would be dropped.
+    void leaveLoads();
     void changeHistory(std::shared_ptr<const HistorySource> source, std::shared_ptr<BackupSource> backup);
     void finishLoad(
         MessagesDB::Opened opened, Listing listing, ContactsAuthorization contacts, std::optional<backup::Info> info);
@@ -173,6 +179,8 @@ private:
     // Counts the changes of history and the choosers shown: a load posts its result only into the
     // generation it was started in.
     quint64 m_generation = 0;
+    // One for each load running, which interrupts its statements and abandons its key derivation.
+    QList<std::shared_ptr<database::Interrupter>> m_loads;
     // Counts the loads that ended: each set the status of all the books it read, which a status of
     // the desktop's books alone, asked for before it ended, must not undo.
     quint64 m_loadsEnded = 0;

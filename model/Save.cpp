@@ -19,8 +19,10 @@ void Model::save()
         const Transcript transcript = db->exportTranscript(conversation, *names, me, period);
         const QString downloads = user->downloadsFolder();
         const QString folder = downloads.isEmpty() ? user->homeFolder() : downloads;
-        const std::optional<QString> path
-            = transcriptFile::write(folder, transcriptFile::baseName(conversation.title), transcript.text);
+        // An export interrupted by the exit is cut short: no file of it is written.
+        const std::optional<QString> path = db->interrupted()
+            ? std::nullopt
+            : transcriptFile::write(folder, transcriptFile::baseName(conversation.title), transcript.text);
         postTo(std::move(model), [path, count = transcript.count, complete = transcript.complete](Model& m) {
             m.setStage(path ? Stage::done(QUrl::fromLocalFile(*path), count, complete) : Stage { Stage::Case::error });
         });

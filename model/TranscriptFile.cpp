@@ -24,12 +24,13 @@ constexpr qsizetype maximumCharacters = 60;
 constexpr qsizetype maximumNameBytes = 255;
 constexpr qsizetype numberingBytes = 16;  // room for " (n).txt" with any n met in practice
 
-// The ten characters file managers and other systems refuse in names, and the C0 controls, DEL
-// and the C1 controls, which would break the name's line in a terminal or a listing.
+// The ten characters file managers and other systems refuse in names, the C0 controls, DEL and
+// the C1 controls, which would break the name's line in a terminal or a listing, and the
+// bidirectional controls, which would show the name in another order than it has.
 bool isReplaced(QChar c)
 {
     const char16_t u = c.unicode();
-    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || QStringView(u"/:\\?%*|\"<>").contains(c);
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || QStringView(u"/:\\?%*|\"<>").contains(c) || text::isBidiControl(u);
 }
 
 bool writeAll(int fd, const QByteArray& bytes)

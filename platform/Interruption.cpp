@@ -31,6 +31,7 @@ Pipe received;
 Pipe ending;
 
 std::atomic<bool> exiting { false };
+std::atomic<bool> atOnce { false };
 
 // Writing never blocks: a signal handler must not wait, and a full pipe already holds a signal
 // that ends the process.
@@ -54,7 +55,7 @@ void recordSignal(int number)
 
 void onSignal(unsigned char number)
 {
-    if (exiting.exchange(true)) {
+    if (exiting.exchange(true) || atOnce) {
         endNow(signalBase + number);
     }
     [[maybe_unused]] const ssize_t written = ::write(ending.write, &number, 1);
@@ -115,6 +116,16 @@ void endOnInterruption()
 void beginExit()
 {
     exiting = true;
+}
+
+EndAtOnceOnSignal::EndAtOnceOnSignal()
+{
+    atOnce = true;
+}
+
+EndAtOnceOnSignal::~EndAtOnceOnSignal()
+{
+    atOnce = false;
 }
 
 void endNow(int status)

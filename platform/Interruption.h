@@ -17,4 +17,16 @@ void beginExit();
 // waiting for its threads and without running exit-time destructors.
 [[noreturn]] void endNow(int status);
 
+// While one lives, SIGINT, SIGTERM and SIGHUP end the process at once, as endNow() does, with 128
+// plus the signal's number: for a wait that the event loop cannot end, such as a blocking read of
+// standard input on the main thread.
+class EndAtOnceOnSignal
+{
+public:
+    EndAtOnceOnSignal();
+    ~EndAtOnceOnSignal();
+    EndAtOnceOnSignal(const EndAtOnceOnSignal&) = delete;
+    EndAtOnceOnSignal& operator=(const EndAtOnceOnSignal&) = delete;
+};
+
 }  // namespace quillo

@@ -66,10 +66,10 @@ int run(int& argc, char** argv)
     window->resize(window->sizeHint());
     app.delegate.applicationDidFinishLaunching(*window);
     const int status = QuilloExportApp::exec();
-    // The window owns the model; once it is gone, the loads and saves still running finish and
-    // remove their snapshots before the process ends.
+    // The window owns the model; once it is gone, the loads and saves still running are
+    // interrupted and remove their snapshots before the process ends.
     window.reset();
-    finishBackgroundWork(status);
+    endBackgroundWork(status);
     return status;
 }
 

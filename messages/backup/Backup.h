@@ -8,7 +8,10 @@
 #include <optional>
 #include <variant>
 
-struct sqlite3;
+namespace quillo::database {
+class Interrupter;
+class OutsideDatabase;
+}  // namespace quillo::database
 
 // Reading iPhone backups (iOS 10 and later, plain or encrypted), as written by Finder, iTunes or
 // libimobiledevice's idevicebackup2. Knows nothing of what the files hold.
@@ -102,9 +105,12 @@ public:
     // opens the copy read-only; the backup itself is never opened by SQLite. `workFolder` is an
     // existing private folder the caller owns, without a Manifest.db. `keys` is null for a plain
     // backup; for an encrypted one null keys give needsPassword. The copy is removed with the
-    // Manifest, and nothing is left in `workFolder` when opening fails.
-    static std::variant<std::unique_ptr<Manifest>, Failure> open(
-        const QString& backupFolder, std::shared_ptr<const Keys> keys, const QString& workFolder);
+    // Manifest, and nothing is left in `workFolder` when opening fails. Its statements end after
+    // 10 seconds, or once `interrupter` (if any) interrupts them; Files as a view or a virtual
+    // table is damaged.
+    static std::variant<std::unique_ptr<Manifest>, Failure> open(const QString& backupFolder,
+        std::shared_ptr<const Keys> keys, const QString& workFolder,
+        std::shared_ptr<database::Interrupter> interrupter = nullptr);
     ~Manifest();
     Manifest(const Manifest&) = delete;
     Manifest& operator=(const Manifest&) = delete;
@@ -119,12 +125,13 @@ public:
     std::optional<Failure> extract(const Entry& entry, const QString& target) const;
 
 private:
-    Manifest(QString backupFolder, std::shared_ptr<const Keys> keys, QString copy, sqlite3* db);
+    Manifest(QString backupFolder, std::shared_ptr<const Keys> keys, QString copy,
+        std::unique_ptr<database::OutsideDatabase> db);
 
     QString m_folder;
     std::shared_ptr<const Keys> m_keys;
     QString m_copy;
-    sqlite3* m_db = nullptr;
+    std::unique_ptr<database::OutsideDatabase> m_db;
 };
 
 }  // namespace quillo::backup

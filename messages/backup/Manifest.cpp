@@ -9,11 +9,21 @@
 #include <QFile>
 #include <sqlite3.h>
 
+#include <chrono>
+
+#include "messages/database/OutsideDatabase.h"
+
 namespace quillo::backup {
 
 namespace {
 
 constexpr int regularFile = 1;  // Files.flags: 1 file, 2 directory, 4 symbolic link
+
+// Like an address book's: a manifest of a phone's hundreds of thousands of files answers its
+// look-ups in milliseconds.
+constexpr auto statementBound = std::chrono::seconds(10);
+
+constexpr const char* manifestTables[] = { "Files" };
 
 struct StatementFree
 {
@@ -85,8 +95,14 @@ void removeCopy(const QString& copy)
     }
 }
 
-bool listsFiles(sqlite3* db)
+// Files is a table, not a view or a virtual table that runs the file's own SQL, with the columns
+// the look-ups read.
+bool listsFiles(const database::OutsideDatabase& manifest)
 {
+    sqlite3* db = manifest.connection();
+    if (!manifest.onlyTables(manifestTables)) {
+        return false;
+    }
     sqlite3_stmt* raw = nullptr;
     sqlite3_prepare_v2(db, "SELECT fileID, domain, relativePath, flags, file FROM Files LIMIT 0", -1, &raw, nullptr);
     const Statement statement(raw);
@@ -95,44 +111,48 @@ bool listsFiles(sqlite3* db)
 
 }  // namespace
 
-Manifest::Manifest(QString backupFolder, std::shared_ptr<const Keys> keys, QString copy, sqlite3* db)
+Manifest::Manifest(
+    QString backupFolder, std::shared_ptr<const Keys> keys, QString copy, std::unique_ptr<database::OutsideDatabase> db)
     : m_folder(std::move(backupFolder))
     , m_keys(std::move(keys))
     , m_copy(std::move(copy))
-    , m_db(db)
+    , m_db(std::move(db))
 {
 }
 
 Manifest::~Manifest()
 {
-    sqlite3_close(m_db);
+    m_db.reset();
     removeCopy(m_copy);
 }
 
-std::variant<std::unique_ptr<Manifest>, Failure> Manifest::open(
-    const QString& backupFolder, std::shared_ptr<const Keys> keys, const QString& workFolder)
+std::variant<std::unique_ptr<Manifest>, Failure> Manifest::open(const QString& backupFolder,
+    std::shared_ptr<const Keys> keys, const QString& workFolder, std::shared_ptr<database::Interrupter> interrupter)
 {
     const QString copy = workFolder + QStringLiteral("/Manifest.db");
     const auto written = writeCopy(backupFolder, keys.get(), copy);
     if (const auto* failure = std::get_if<Failure>(&written)) {
         return *failure;
     }
-    sqlite3* db = nullptr;
-    const int opened = sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    if (opened != SQLITE_OK || !listsFiles(db)) {
-        sqlite3_close(db);
+    auto db = std::make_unique<database::OutsideDatabase>(QFile::encodeName(copy), SQLITE_OPEN_READONLY,
+        database::Bounds { .longestValue = database::smallLongestValue,
+            .deadline = std::chrono::steady_clock::now() + statementBound,
+            .interrupter = std::move(interrupter) });
+    if (db->connection() == nullptr || !listsFiles(*db)) {
+        db.reset();
         removeCopy(copy);
         return Failure::damaged;
     }
     const bool encrypted = std::get<bool>(written);
-    return std::unique_ptr<Manifest>(new Manifest(backupFolder, encrypted ? std::move(keys) : nullptr, copy, db));
+    return std::unique_ptr<Manifest>(
+        new Manifest(backupFolder, encrypted ? std::move(keys) : nullptr, copy, std::move(db)));
 }
 
 std::optional<Manifest::Entry> Manifest::find(QStringView domain, QStringView relativePath) const
 {
     sqlite3_stmt* raw = nullptr;
-    sqlite3_prepare_v2(m_db, "SELECT fileID, file FROM Files WHERE domain = ?1 AND relativePath = ?2 AND flags = ?3",
-        -1, &raw, nullptr);
+    sqlite3_prepare_v2(m_db->connection(),
+        "SELECT fileID, file FROM Files WHERE domain = ?1 AND relativePath = ?2 AND flags = ?3", -1, &raw, nullptr);
     const Statement statement(raw);
     if (statement == nullptr) {
         return std::nullopt;

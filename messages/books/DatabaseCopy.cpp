@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 #include <sqlite3.h>
 
 #include "messages/FileCopy.h"
@@ -14,19 +16,18 @@ namespace quillo {
 
 namespace {
 
-// SQLite asks every this many virtual-machine steps whether to stop.
-constexpr int stepsBetweenChecks = 1000;
-
-int pastDeadline(void* deadline)
+database::Bounds boundsOf(std::shared_ptr<database::Interrupter> interrupter, std::chrono::milliseconds bound)
 {
-    const auto& until = *static_cast<const std::chrono::steady_clock::time_point*>(deadline);
-    return std::chrono::steady_clock::now() > until ? 1 : 0;
+    return { .longestValue = database::smallLongestValue,
+        .deadline = std::chrono::steady_clock::now() + bound,
+        .interrupter = std::move(interrupter) };
 }
 
 }  // namespace
 
-DatabaseCopy::DatabaseCopy(const QString& original, const QString& folder, std::chrono::milliseconds bound)
-    : m_deadline(std::chrono::steady_clock::now() + bound)
+DatabaseCopy::DatabaseCopy(const QString& original, const QString& folder,
+    std::shared_ptr<database::Interrupter> interrupter, std::chrono::milliseconds bound)
+    : m_bounds(boundsOf(std::move(interrupter), bound))
 {
     // A folder of its own inside the snapshot directory, private like it.
     if (folder.isEmpty() || !QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
@@ -42,26 +43,24 @@ DatabaseCopy::DatabaseCopy(const QString& original, const QString& folder, std::
     open(QDir(folder).filePath(name));
 }
 
-DatabaseCopy::DatabaseCopy(const QString& privateCopy, std::chrono::milliseconds bound)
-    : m_deadline(std::chrono::steady_clock::now() + bound)
+DatabaseCopy::DatabaseCopy(
+    const QString& privateCopy, std::shared_ptr<database::Interrupter> interrupter, std::chrono::milliseconds bound)
+    : m_bounds(boundsOf(std::move(interrupter), bound))
 {
     open(privateCopy);
 }
 
 void DatabaseCopy::open(const QString& path)
 {
-    if (!QFileInfo::exists(path)
-        || sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
+    if (!QFileInfo::exists(path)) {
         return;
     }
-    sqlite3_progress_handler(m_db, stepsBetweenChecks, pastDeadline, &m_deadline);
+    m_db = std::make_unique<database::OutsideDatabase>(QFile::encodeName(path), SQLITE_OPEN_READONLY, m_bounds);
 }
 
 DatabaseCopy::~DatabaseCopy()
 {
-    sqlite3_close(m_db);
+    m_db.reset();
     if (!m_folder.isEmpty()) {
         QDir(m_folder).removeRecursively();
     }

@@ -25,15 +25,15 @@ QString copyFolder(const QString& snapshotDirectory, qsizetype number)
     return QDir(snapshotDirectory).filePath(u"contacts-"_s + QString::number(number));
 }
 
-void appendHistoryBooks(
-    QList<std::shared_ptr<const AddressBook>>& books, const HistoryBooks& own, const QString& snapshotDirectory)
+void appendHistoryBooks(QList<std::shared_ptr<const AddressBook>>& books, const HistoryBooks& own,
+    const QString& snapshotDirectory, const std::shared_ptr<database::Interrupter>& interrupter)
 {
     const QStringList mac = own.macHome.isEmpty() ? QStringList() : macAddressBookFiles(own.macHome);
     for (qsizetype i = 0; i < mac.size(); ++i) {
-        books.append(std::make_shared<MacAddressBook>(mac[i], copyFolder(snapshotDirectory, i + 1)));
+        books.append(std::make_shared<MacAddressBook>(mac[i], copyFolder(snapshotDirectory, i + 1), interrupter));
     }
     for (const QString& phone : own.phoneBooks) {
-        books.append(std::make_shared<PhoneAddressBook>(phone));
+        books.append(std::make_shared<PhoneAddressBook>(phone, interrupter));
     }
 }
 
@@ -59,11 +59,12 @@ QStringList macAddressBookFiles(const QString& home)
 }
 
 std::shared_ptr<const AddressBook> booksOfLoad(std::shared_ptr<const AddressBook> desktop, const HistorySource& history,
-    const QString& snapshotDirectory, const QList<std::shared_ptr<const AddressBook>>& files)
+    const QString& snapshotDirectory, const QList<std::shared_ptr<const AddressBook>>& files,
+    const std::shared_ptr<database::Interrupter>& interrupter)
 {
     QList<std::shared_ptr<const AddressBook>> books { std::move(desktop) };
     if (!snapshotDirectory.isEmpty()) {
-        appendHistoryBooks(books, history.books(snapshotDirectory), snapshotDirectory);
+        appendHistoryBooks(books, history.books(snapshotDirectory), snapshotDirectory, interrupter);
     }
     books.append(files);
     return std::make_shared<BookChain>(std::move(books));

@@ -19,8 +19,9 @@ QStringList macAddressBookFiles(const QString& home);
 // `desktop`, then the books of `history` (the Mac's beside the live folder, or the phone's of a
 // backup), then `files`. The history's books are read from copies in folders of their own inside
 // `snapshotDirectory`, the load's private snapshot that `history` filled; without one they are
-// not read. Made on the load's task, for that load.
+// not read; `interrupter`, the load's, stops their reads. Made on the load's task, for that load.
 std::shared_ptr<const AddressBook> booksOfLoad(std::shared_ptr<const AddressBook> desktop, const HistorySource& history,
-    const QString& snapshotDirectory, const QList<std::shared_ptr<const AddressBook>>& files);
+    const QString& snapshotDirectory, const QList<std::shared_ptr<const AddressBook>>& files,
+    const std::shared_ptr<database::Interrupter>& interrupter = nullptr);
 
 }  // namespace quillo

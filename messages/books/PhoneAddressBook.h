@@ -13,7 +13,8 @@ public:
     using FileBook::FileBook;
 
 private:
-    void readDatabase(sqlite3* db, const std::function<void(const AddressBookContact&)>& each) const override;
+    std::span<const char* const> tables() const override;
+    std::optional<QList<AddressBookContact>> readDatabase(sqlite3* db) const override;
 };
 
 }  // namespace quillo

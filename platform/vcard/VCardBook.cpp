@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "messages/FileCopy.h"
+#include "platform/SystemAddressBook.h"
 #include "platform/eds/EdsContact.h"
 
 namespace quillo {
@@ -66,13 +67,14 @@ VCardBook::VCardBook(QString path)
 
 ContactsAuthorization VCardBook::status() const
 {
-    return isReadableRegularFile(m_path) ? ContactsAuthorization::authorized : ContactsAuthorization::restricted;
+    return isReadableRegularFile(m_path, largestVCardFile) ? ContactsAuthorization::authorized
+                                                           : ContactsAuthorization::restricted;
 }
 
 // e_contact_new_from_vcard keeps only the first card of a text, so each is handed over alone.
 void VCardBook::readContacts(const std::function<void(const AddressBookContact&)>& each) const
 {
-    const std::optional<QByteArray> text = readWholeFile(m_path);
+    const std::optional<QByteArray> text = readWholeFile(m_path, largestVCardFile);
     if (!text) {
         return;
     }

@@ -179,6 +179,7 @@ private Q_SLOTS:
     void exitCodes_data();
     void exitCodes();
     void refusesAContactsFileThatIsAPipe();
+    void refusesAContactsFileTooLongToRead();
     void listsAsJson();
     void listsAsAlignedTable();
     void writesLastAsIsoUtc_data();
@@ -300,6 +301,19 @@ void TestCli::refusesAContactsFileThatIsAPipe()
     const Outcome outcome = runCli({ u"list"_s, u"--contacts"_s, pipe });
     QCOMPARE(outcome.code, 2);
     QCOMPARE(outcome.err, u"quillo-export-cli: cannot read the contacts file '%1'.\n"_s.arg(pipe));
+}
+
+// A sparse file of 4 GB takes no room on disk; read whole, it would take 4 GB of memory.
+void TestCli::refusesAContactsFileTooLongToRead()
+{
+    writeSampleHistory();
+    const QString huge = QDir::home().filePath(u"huge.vcf"_s);
+    QFile file(huge);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(4) << 30));
+    file.close();
+    const Outcome outcome = runCli({ u"list"_s, u"--contacts"_s, huge });
+    QCOMPARE(outcome.code, 2);
+    QCOMPARE(outcome.err, u"quillo-export-cli: cannot read the contacts file '%1'.\n"_s.arg(huge));
 }
 
 void TestCli::listsAsJson()

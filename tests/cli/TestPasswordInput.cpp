@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 #include <csignal>
@@ -15,6 +16,7 @@
 #include "tests/cli/BackupRuns.h"
 #include "tests/support/SampleBackups.h"
 #include "tests/support/SnapshotFolders.h"
+#include "tools/SampleBackup.h"
 
 using namespace Qt::StringLiterals;
 using quillo::testing::backupFolder;
@@ -115,6 +117,26 @@ TerminalRun runOnTerminal(const QStringList& arguments, const QByteArray& typed)
     return run;
 }
 
+// The exit code of the command once `signal` came a second after it started, with `input` on its
+// standard input, which stays open; -1 when it crashed or hung.
+int signalledRun(const QStringList& arguments, const QByteArray& input, int signal)
+{
+    QProcess process;
+    process.setChildProcessModifier([] { ::setsid(); });
+    process.start(QStringLiteral(CLI_PATH), arguments);
+    process.write(input);
+    if (!process.waitForStarted() || process.waitForFinished(1000)) {
+        return -1;
+    }
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+    if (!process.waitForFinished(timeout)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
 }  // namespace
 
 class TestPasswordInput : public QObject
@@ -130,6 +152,9 @@ private Q_SLOTS:
     void leavesStandardInputAloneForAPlainBackup();
     void asksOnTheTerminalWithoutEcho_data();
     void asksOnTheTerminalWithoutEcho();
+    void signalEndsTheWaitForTheLine_data();
+    void signalEndsTheWaitForTheLine();
+    void signalInterruptsTheKeyDerivation();
 };
 
 void TestPasswordInput::initTestCase()
@@ -218,6 +243,33 @@ void TestPasswordInput::asksOnTheTerminalWithoutEcho()
     QVERIFY(!run.out.contains("password"));  // the prompt is never on standard output
     QCOMPARE(run.out.isEmpty(), out.isEmpty());
     QVERIFY(run.out.contains(out));
+}
+
+void TestPasswordInput::signalEndsTheWaitForTheLine_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl-C") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+// Standard input stays open without a line: the signal ends the wait, and the process, at once.
+void TestPasswordInput::signalEndsTheWaitForTheLine()
+{
+    QFETCH(int, signal);
+    writeBackupOf(liveHistory(), backupFolder(), backupPassword);
+    QCOMPARE(
+        signalledRun({ u"list"_s, u"--backup"_s, backupFolder(), u"--password-stdin"_s }, {}, signal), 128 + signal);
+}
+
+// The phone's ten million iterations take seconds: the load is left, not waited for.
+void TestPasswordInput::signalInterruptsTheKeyDerivation()
+{
+    quillo::tools::writeSampleBackup(
+        backupFolder(), 10, { .password = backupPassword, .iterations = 10, .doubleIterations = 10'000'000 });
+    QCOMPARE(signalledRun(
+                 { u"list"_s, u"--backup"_s, backupFolder(), u"--password-stdin"_s }, backupPassword + '\n', SIGTERM),
+        128 + SIGTERM);
 }
 
 QTEST_GUILESS_MAIN(TestPasswordInput)

@@ -16,8 +16,8 @@ namespace {
 
 // A group whose name sets the terminal's title, and a message that turns its text red and, with
 // the one-byte CSI of C1, clears the screen.
-const QString hostileTitle = u"\x1b]0;owned\x07Team\x7f"_s;
-const QString hostileText = u"\x1b[31mred\x1b[0m\tand \u009b2J gone"_s;
+const QString hostileTitle = u"\x1b]0;owned\x07Team\x7f\u202E"_s;
+const QString hostileText = u"\x1b[31mred\x1b[0m\tand \u009b2J gone \u202Etxt.exe"_s;
 
 qint64 writeHostileHistory()
 {
@@ -42,6 +42,8 @@ private Q_SLOTS:
     void printsControlsEscapedOnlyToATerminal();
     void complainsWithControlsEscapedOnlyToATerminal_data();
     void complainsWithControlsEscapedOnlyToATerminal();
+    void listShowsControlsAsSpaces_data();
+    void listShowsControlsAsSpaces();
 };
 
 void TestTerminal::init()
@@ -60,12 +62,12 @@ void TestTerminal::printsControlsEscapedOnlyToATerminal_data()
     QTest::addColumn<Terminal>("terminal");
     QTest::addColumn<QByteArray>("out");
 
-    const QByteArray raw = "Quillo Export \xc2\xb7 iMessage \xc2\xb7 \x1b]0;owned\x07Team\x7f\n"
+    const QByteArray raw = "Quillo Export \xc2\xb7 iMessage \xc2\xb7 \x1b]0;owned\x07Team\x7f\xe2\x80\xae\n"
                            "[08/03/2023, 20:26:40] bob@example.com: \x1b[31mred\x1b[0m\tand \xc2\x9b"
-                           "2J gone\n";
-    const QByteArray escaped = "Quillo Export \xc2\xb7 iMessage \xc2\xb7 \\x1b]0;owned\\x07Team\\x7f\n"
+                           "2J gone \xe2\x80\xaetxt.exe\n";
+    const QByteArray escaped = "Quillo Export \xc2\xb7 iMessage \xc2\xb7 \\x1b]0;owned\\x07Team\\x7f\\u202E\n"
                                "[08/03/2023, 20:26:40] bob@example.com: \\x1b[31mred\\x1b[0m\\x09and \\x9b"
-                               "2J gone\n";
+                               "2J gone \\u202Etxt.exe\n";
     QTest::newRow("into a pipe") << Terminal::none << raw;
     QTest::newRow("to a terminal") << Terminal::output << escaped;
     QTest::newRow("into a pipe, errors to a terminal") << Terminal::error << raw;
@@ -109,6 +111,24 @@ void TestTerminal::complainsWithControlsEscapedOnlyToATerminal()
     QCOMPARE(run.code, 4);
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(run.err, err);
+}
+
+void TestTerminal::listShowsControlsAsSpaces_data()
+{
+    QTest::addColumn<Terminal>("terminal");
+    QTest::newRow("into a pipe") << Terminal::none;
+    QTest::newRow("to a terminal") << Terminal::output;
+}
+
+// A table keeps each row on its line and its columns in their order, into a pipe as on a terminal.
+void TestTerminal::listShowsControlsAsSpaces()
+{
+    QFETCH(Terminal, terminal);
+    writeHostileHistory();
+    const CliRun run = runCli({ u"list"_s }, terminal);
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.out.count('\n'), 1);
+    QCOMPARE(run.out, QByteArray(" ]0;owned Team    Group  1  Mar 8, 2023  g: ]0;owned Team  \n"));
 }
 
 QTEST_GUILESS_MAIN(TestTerminal)

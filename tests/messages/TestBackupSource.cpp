@@ -5,6 +5,7 @@
 #include "tests/messages/backup/Backups.h"
 #include "tests/support/SampleBackups.h"
 #include "tests/support/SnapshotFolders.h"
+#include "tests/support/Sql.h"
 #include "tests/support/Unprivileged.h"
 #include "tools/SampleAddressBooks.h"
 
@@ -106,6 +107,7 @@ private Q_SLOTS:
     void leavesTheBackupUntouched();
     void failsWithItsReason_data();
     void failsWithItsReason();
+    void foreignMessagesSchemaIsDamaged();
     void answersTheAccessTest();
     void unreadableManifestIsNoAccess();
     void derivesTheKeysOnceForConcurrentLoads();
@@ -290,6 +292,17 @@ void TestBackupSource::failsWithItsReason()
     }
     QCOMPARE(failureOf(MessagesDB::open(source)), std::optional(reason));
     QCOMPARE(failureOf(MessagesDB::open(source)), std::optional(reason));  // and again, the same
+}
+
+// The backup's sms.db is one of its files: a view in the place of a table the store reads makes
+// the backup damaged, where the live folder's history does not open.
+void TestBackupSource::foreignMessagesSchemaIsDamaged()
+{
+    QVERIFY(quillo::testing::execute(
+        liveHistory(), u"ALTER TABLE handle RENAME TO kept; CREATE VIEW handle AS SELECT * FROM kept;"_s));
+    writeBackupOf(liveHistory(), backupFolder());
+    QCOMPARE(failureOf(MessagesDB::open(BackupSource(backupFolder()))), std::optional(MessagesError::damaged));
+    QCOMPARE(failureOf(MessagesDB::open()), std::optional(MessagesError::openFailed));
 }
 
 void TestBackupSource::answersTheAccessTest()

@@ -148,6 +148,9 @@ private Q_SLOTS:
     void survives();
     void damagedMidTableIsIncomplete_data();
     void damagedMidTableIsIncomplete();
+    void foreignSchemaIsRefused_data();
+    void foreignSchemaIsRefused();
+    void overlongValueIsIncomplete();
 
 private:
     void addTruncations();
@@ -449,6 +452,52 @@ void TestDamagedHistory::damagedMidTableIsIncomplete()
 }
 
 // The model knows of an incomplete listing, and saves an incomplete transcript as it is, saying so.
+void TestDamagedHistory::foreignSchemaIsRefused_data()
+{
+    QTest::addColumn<QString>("statements");
+    const QString endless
+        = u"(WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) SELECT count(*) FROM r) > 0"_s;
+    QTest::newRow("handle a view of an endless query")
+        << u"ALTER TABLE handle RENAME TO kept; CREATE VIEW handle AS SELECT * FROM kept WHERE %1;"_s.arg(endless);
+    QTest::newRow("message a view of an endless query")
+        << u"ALTER TABLE message RENAME TO kept; CREATE VIEW message AS SELECT * FROM kept WHERE %1;"_s.arg(endless);
+    QTest::newRow("attachment a virtual table")
+        << u"DROP TABLE attachment; CREATE VIRTUAL TABLE attachment USING fts5(mime_type);"_s;
+    QTest::newRow("the statistics a view")
+        << u"DROP TABLE sqlite_stat1; PRAGMA writable_schema = ON; INSERT INTO sqlite_master VALUES "
+           "('view', 'sqlite_stat1', 'sqlite_stat1', 0, 'CREATE VIEW sqlite_stat1 AS SELECT 1 tbl, 2 idx, 3 stat');"_s;
+}
+
+// A view or a virtual table in a table's place would run the file's own SQL or module, an endless
+// query among them: the history does not open.
+void TestDamagedHistory::foreignSchemaIsRefused()
+{
+    QFETCH(QString, statements);
+    copyTemplate();
+    QVERIFY(sql(statements)(messagesFolder()));
+    const MessagesDB::Opened opened = MessagesDB::open();
+    QVERIFY(!opened.db);
+    QCOMPARE(opened.failure, std::optional<quillo::OpenFailure>(quillo::MessagesError::openFailed));
+    QVERIFY(snapshotFolders().isEmpty());
+}
+
+// A value past the longest the store reads fails its statement as a damaged page does.
+void TestDamagedHistory::overlongValueIsIncomplete()
+{
+    copyTemplate();
+    QVERIFY(sql(u"UPDATE message SET text = NULL, attributedBody = zeroblob(64 * 1024 * 1024 + 1)"
+                " WHERE ROWID = (SELECT max(message_id) FROM chat_message_join);"_s)(messagesFolder()));
+    ContactNames names(m_book);
+    names.load();
+    const MessagesDB::Opened opened = MessagesDB::open();
+    QVERIFY(opened.db);
+    const quillo::Listing listing = opened.db->conversations(names);
+    QVERIFY(listing.complete);
+    const auto incomplete = std::count_if(listing.conversations.begin(), listing.conversations.end(),
+        [&](const Conversation& c) { return !opened.db->exportTranscript(c, names, u"Me"_s).complete; });
+    QCOMPARE(incomplete, 1);
+}
+
 void TestDamagedHistory::saveThroughModel(const Conversation& conversation, const quillo::Transcript& expected) const
 {
     auto user = std::make_shared<quillo::FakeUserSession>();

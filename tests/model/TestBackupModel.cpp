@@ -1,4 +1,5 @@
 #include "messages/ContactNames.h"
+#include "messages/KeyDerivation.h"
 #include "model/Background.h"
 #include "model/Model.h"
 #include "platform/fake/FakeUserSession.h"
@@ -84,6 +85,7 @@ private Q_SLOTS:
     void chooserNeverMovesOnByItself();
     void noPollOnceAHistoryWasOpened();
     void unlockingHasAStageOfItsOwn();
+    void goingBackAbandonsTheDerivation();
     void findsTheBackupsAndTheLiveFolder();
     void namesStayWithTheirHistory();
 
@@ -329,6 +331,25 @@ void TestBackupModel::unlockingHasAStageOfItsOwn()
     QCOMPARE(titles(model->conversations()), QStringList { u"From the phone"_s });
     QVERIFY(
         Model::Stage::password(MessagesError::needsPassword) != Model::Stage::password(MessagesError::wrongPassword));
+}
+
+// A phone's ten million iterations take seconds; the load that is left does not wait for them.
+void TestBackupModel::goingBackAbandonsTheDerivation()
+{
+    quillo::tools::writeSampleBackup(
+        backupFolder(), 10, { .password = backupPassword, .iterations = 10, .doubleIterations = 10'000'000 });
+    const std::shared_ptr<Model> model = makeModel();
+    model->readBackup(backupFolder());
+    model->start();
+    QTRY_COMPARE_WITH_TIMEOUT(model->stage(), Model::Stage::password(MessagesError::needsPassword), loadTimeout);
+    model->unlock(backupPassword);
+    QTRY_VERIFY_WITH_TIMEOUT(quillo::derivationsRunning(), loadTimeout);
+    model->choose();
+    quillo::finishBackgroundWork();
+    QVERIFY2(quillo::derivationsRunning(), "the load waited for the derivation it left");
+    QCOMPARE(model->stage().is, Case::choose);
+    QVERIFY(!model->store());
+    QTRY_VERIFY_WITH_TIMEOUT(!quillo::derivationsRunning(), loadTimeout);
 }
 
 void TestBackupModel::findsTheBackupsAndTheLiveFolder()

@@ -59,6 +59,10 @@ void TestTranscriptFile::baseNames_data()
     QTest::newRow("NUL and the ends of C0") << u"\0a\x01\x1f"_s << u"-a--"_s;
     QTest::newRow("DEL and C1, each its own hyphen") << u"\x7f\u0080\u0085\u009b\u009f"_s << u"-----"_s;
     QTest::newRow("just past the controls") << u" ~\u00A0\u00A1"_s << u" ~\u00A0\u00A1"_s;
+    QTest::newRow("bidirectional controls, each its own hyphen")
+        << u"a\u202Eb\u202Ac\u2066d\u2069\u200E\u200F\u061Cexe.txt"_s << u"a-b-c-d----exe.txt"_s;
+    QTest::newRow("just past the bidirectional controls")
+        << u"\u061B\u200D\u2029\u2065\u206A"_s << u"\u061B\u200D\u2029\u2065\u206A"_s;
     QTest::newRow("empty") << QString() << QString();
     QTest::newRow("exactly 60") << QString(60, u'x') << QString(60, u'x');
     QTest::newRow("61 cut to 60") << QString(61, u'x') << QString(60, u'x');

@@ -83,14 +83,15 @@ std::optional<MessagesError> loadFailure(const QString& backup)
 {
     quillo::BackupSource source(backup);
     source.givePassword(password);
-    if (const auto failure = source.check()) {
+    const auto interrupter = std::make_shared<quillo::database::Interrupter>();
+    if (const auto failure = source.check(interrupter)) {
         return failure;
     }
     auto made = quillo::SnapshotDirectory::make(quillo::temporaryDirectory());
     if (!std::holds_alternative<quillo::SnapshotDirectory>(made)) {
         return MessagesError::openFailed;
     }
-    return source.fill(std::get<quillo::SnapshotDirectory>(made));
+    return source.fill(std::get<quillo::SnapshotDirectory>(made), interrupter);
 }
 
 QString storedPath(const QString& backup, const QString& relativePath)
@@ -202,6 +203,8 @@ private Q_SLOTS:
     void refusesDamagedFileRecord();
     void refusesDamagedManifestDb_data();
     void refusesDamagedManifestDb();
+    void refusesForeignManifestSchema_data();
+    void refusesForeignManifestSchema();
     void refusesWhatIsNoBackup_data();
     void refusesWhatIsNoBackup();
     void refusesHostileBackups_data();
@@ -413,6 +416,27 @@ void TestDamaged::refusesDamagedManifestDb()
     } else {
         quillo::testing::writeBytes(db, {});
     }
+    QCOMPARE(openFailure(backup), Failure::damaged);
+}
+
+void TestDamaged::refusesForeignManifestSchema_data()
+{
+    QTest::addColumn<QString>("statements");
+    QTest::newRow("Files a view of an endless query")
+        << u"ALTER TABLE Files RENAME TO Kept; CREATE VIEW Files AS SELECT * FROM Kept WHERE (WITH RECURSIVE "
+           "r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) SELECT count(*) FROM r) > 0;"_s;
+    QTest::newRow("Files a virtual table")
+        << u"DROP TABLE Files; CREATE VIRTUAL TABLE Files USING fts5(fileID, domain, relativePath, flags, file);"_s;
+}
+
+// Whoever made the backup chose Manifest.db's schema: a view or a virtual table in the place of
+// Files would run its own SQL or module at every look-up.
+void TestDamaged::refusesForeignManifestSchema()
+{
+    QFETCH(QString, statements);
+    const QString backup = temp(u"manifest "_s + QString::fromLatin1(QTest::currentDataTag()));
+    quillo::tools::writeSampleBackup(backup, 10, quillo::tools::BackupOptions());
+    QVERIFY(quillo::testing::execute(backup + u"/Manifest.db"_s, statements));
     QCOMPARE(openFailure(backup), Failure::damaged);
 }
 

@@ -12,6 +12,7 @@
 #include "platform/fake/MemoryAddressBook.h"
 #include "tests/support/SampleBackups.h"
 #include "tests/support/SnapshotFolders.h"
+#include "tests/support/Sql.h"
 #include "tests/support/Titles.h"
 #include "tools/HistoryWriter.h"
 #include "tools/SampleAddressBooks.h"
@@ -116,6 +117,7 @@ private Q_SLOTS:
     void laterSourcesWin_data();
     void laterSourcesWin();
     void readsEachSourceOnce();
+    void hostileBookIsLeftOutWhole();
     void backupBookComesBetween_data();
     void backupBookComesBetween();
     void backupBookIsASource_data();
@@ -179,6 +181,25 @@ void TestLoadBooks::readsEachSourceOnce()
     QCOMPARE(desktop->reads(), 2);
     QCOMPARE(model->conversations()[0].title, u"Ann Desktop"_s);
     QCOMPARE(model->conversations()[4].title, u"Zoé Wal"_s);
+}
+
+// A book whose every name is 50 MB, generated from a few bytes on disk: the listing is the one
+// without that book, and the others still name their people.
+void TestLoadBooks::hostileBookIsLeftOutWhole()
+{
+    const QString later = QDir::home().filePath(u"Library/Application Support/AddressBook/Sources/"_s
+        + QLatin1String(quillo::tools::laterSource) + u"/AddressBook-v22.abcddb"_s);
+    QVERIFY(quillo::testing::execute(later,
+        u"PRAGMA wal_checkpoint(TRUNCATE); ALTER TABLE ZABCDRECORD RENAME COLUMN ZFIRSTNAME TO KEPT; "
+        "ALTER TABLE ZABCDRECORD ADD COLUMN ZFIRSTNAME TEXT AS (CAST(zeroblob(50000000) AS TEXT))"_s));
+    const std::shared_ptr<Model> hostile = loaded(desktopBook(ContactsAuthorization::authorized));
+    QTRY_COMPARE_WITH_TIMEOUT(hostile->stage().is, Case::list, loadTimeout);
+
+    QVERIFY(QFile::remove(later));
+    const std::shared_ptr<Model> without = loaded(desktopBook(ContactsAuthorization::authorized));
+    QTRY_COMPARE_WITH_TIMEOUT(without->stage().is, Case::list, loadTimeout);
+    QCOMPARE(quillo::testing::titles(hostile->conversations()), quillo::testing::titles(without->conversations()));
+    QCOMPARE(hostile->conversations().first().title, u"Ann Lee"_s);
 }
 
 void TestLoadBooks::backupBookComesBetween_data()

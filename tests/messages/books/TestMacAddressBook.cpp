@@ -211,10 +211,10 @@ void TestMacAddressBook::readingIsBounded()
         sqlite3_finalize(statement);
         return result;
     };
-    const quillo::DatabaseCopy bounded(topBook(), copyFolder(), std::chrono::milliseconds(-1));
+    const quillo::DatabaseCopy bounded(topBook(), copyFolder(), nullptr, std::chrono::milliseconds(-1));
     QVERIFY(bounded.connection() != nullptr);
     QCOMPARE(countTo(bounded), SQLITE_INTERRUPT);
-    const quillo::DatabaseCopy unbounded(topBook(), copyFolder() + u"-2"_s);
+    const quillo::DatabaseCopy unbounded(topBook(), copyFolder() + u"-2"_s, nullptr);
     QCOMPARE(countTo(unbounded), SQLITE_ROW);
 }
 

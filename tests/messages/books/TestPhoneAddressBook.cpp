@@ -44,6 +44,8 @@ private Q_SLOTS:
     void keepsTheOrderOfTheUids();
     void missingPartsGiveNothing_data();
     void missingPartsGiveNothing();
+    void hostileBookGivesNothing_data();
+    void hostileBookGivesNothing();
 };
 
 void TestPhoneAddressBook::cleanup()
@@ -91,6 +93,38 @@ void TestPhoneAddressBook::missingPartsGiveNothing()
     QFETCH(QString, sql);
     quillo::tools::writeSamplePhoneAddressBook(bookPath());
     QVERIFY(quillo::testing::execute(bookPath(), sql));
+    QCOMPARE(delivered(PhoneAddressBook(bookPath(), copyFolder())), QStringList());
+}
+
+void TestPhoneAddressBook::hostileBookGivesNothing_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("ABPerson a view of an endless query")
+        << u"ALTER TABLE ABPerson RENAME TO Kept; CREATE VIEW ABPerson AS SELECT ROWID, * FROM Kept WHERE (WITH "
+           "RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) SELECT count(*) FROM r) > 0"_s;
+    QTest::newRow("ABMultiValue a virtual table")
+        << u"CREATE VIRTUAL TABLE Full USING fts5(UID, record_id, property, value); INSERT INTO Full SELECT UID, "
+           "record_id, property, value FROM ABMultiValue; DROP TABLE ABMultiValue; ALTER TABLE Full RENAME TO "
+           "ABMultiValue"_s;
+    QTest::newRow("a number of 20,000 digits")
+        << u"UPDATE ABMultiValue SET value = printf('%.*c', 20000, '1') WHERE property = 3 AND ROWID = "
+           "(SELECT max(ROWID) FROM ABMultiValue WHERE property = 3)"_s;
+    QTest::newRow("generated names of 50 MB")
+        << u"ALTER TABLE ABPerson RENAME COLUMN First TO Kept; "
+           "ALTER TABLE ABPerson ADD COLUMN First TEXT AS (CAST(zeroblob(50000000) AS TEXT))"_s;
+    QTest::newRow("5,000 generated names of 15,000 bytes")
+        << u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+           "INSERT INTO ABPerson (First) SELECT 'p' || i FROM n; ALTER TABLE ABPerson RENAME COLUMN Last TO Kept; "
+           "ALTER TABLE ABPerson ADD COLUMN Last TEXT AS (printf('%.*c', 15000, 'x'))"_s;
+}
+
+// A book past any of its bounds, or whose tables run its own SQL, is dropped whole: not one of its
+// contacts is delivered, however many were read before.
+void TestPhoneAddressBook::hostileBookGivesNothing()
+{
+    QFETCH(QString, sql);
+    quillo::tools::writeSamplePhoneAddressBook(bookPath());
+    QVERIFY(quillo::testing::execute(bookPath(), u"PRAGMA wal_checkpoint(TRUNCATE); "_s + sql));
     QCOMPARE(delivered(PhoneAddressBook(bookPath(), copyFolder())), QStringList());
 }
 
