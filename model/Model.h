@@ -118,6 +118,8 @@ public:
     // Whether the history is a backup, and the one the open store came from (absent for the live
     // folder or while no store is open).
     bool readsBackup() const { return m_backup != nullptr; }
+    // The folder given to readBackup() while the history is a backup; empty for the live folder.
+    const QString& backupFolder() const { return m_backupFolder; }
     const std::optional<backup::Info>& openBackup() const { return m_openBackup; }
 
     // Tests access: loads at once, or shows the access screen and, while the program started

@@ -19,9 +19,11 @@
 #include "model/FailureText.h"
 #include "model/Model.h"
 #include "platform/Workspace.h"
+#include "ui/Accessibility.h"
 #include "ui/BackupList.h"
 #include "ui/BigButton.h"
 #include "ui/Icons.h"
+#include "ui/Keyboard.h"
 #include "ui/Toolkit.h"
 
 using namespace Qt::StringLiterals;
@@ -112,10 +114,12 @@ AccessView::AccessView(Model& m, Workspace& workspace, QWidget* parent)
     column->addWidget(icon, 0, Qt::AlignLeft);
     QLabel* title = ui::makeWrappingLabel(L::t(u"access.title"_s), 24, QFont::DemiBold, false, this);
     title->setObjectName(u"accessTitle"_s);
+    ui::setHeading(title);
     column->addWidget(title);
     QLabel* body = ui::makeWrappingLabel(L::t(u"access.body"_s), 14, QFont::Normal, true, this);
     body->setObjectName(u"accessBody"_s);
     column->addWidget(body);
+    ui::setScreen(this, title->text(), body->text());
     column->addLayout(makeSteps());
     column->addLayout(makeFound());
     column->addStretch(1);
@@ -156,12 +160,23 @@ void AccessView::addButtons(QBoxLayout* column)
         L::t(u"access.choose"_s), true, [this] { chooseFolder(); }, this);
     choose->setObjectName(u"chooseButton"_s);
     column->addWidget(choose);
+    // The backup chosen last, when it is back here (its password was not given), or else the
+    // choice of a folder.
+    ui::focusWhenShown(this, [this, choose]() -> QWidget* {
+        const int chosen = m_found->isVisibleTo(this) ? m_found->chosenRow() : -1;
+        if (chosen < 0) {
+            return choose;
+        }
+        m_found->setCurrentRow(chosen);
+        return m_found;
+    });
     // With a history open, the chooser goes back to it; otherwise it looks for the live folder again.
     if (m_model.store()) {
         auto* back = new BigButton(
             L::t(u"access.back"_s), false, [this] { m_model.setStage({ Case::list }); }, this);
         back->setObjectName(u"backButton"_s);
         column->addWidget(back);
+        ui::onEscape(this, [this] { m_model.setStage({ Case::list }); });
         return;
     }
     // It also looks for backups again: one made meanwhile with the command above shows up.

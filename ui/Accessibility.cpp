@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QLabel>
 #include <QList>
 #include <QWidget>
 
@@ -12,10 +13,25 @@ namespace quillo::ui {
 namespace {
 
 constexpr char decorativeProperty[] = "quilloDecorative";
+constexpr char screenProperty[] = "quilloScreen";
+// The role a label takes instead of its own.
+constexpr char labelRoleProperty[] = "quilloLabelRole";
 
 bool isDecorative(const QObject* object)
 {
     return object->property(decorativeProperty).toBool();
+}
+
+bool isScreen(const QObject* object)
+{
+    return object->property(screenProperty).toBool();
+}
+
+// Whether assistive technologies see `widget` among its parent's children: not a window, not
+// decorative, and not a screen that is not shown (the window keeps some screens for later).
+bool isSeen(const QWidget& widget)
+{
+    return !widget.isWindow() && !isDecorative(&widget) && !(isScreen(&widget) && widget.isHidden());
 }
 
 // The widget children that assistive technologies see, in the order Qt gives them.
@@ -24,7 +40,7 @@ QList<QWidget*> shownChildren(const QWidget& widget)
     QList<QWidget*> shown;
     for (QObject* child : widget.children()) {
         auto* childWidget = qobject_cast<QWidget*>(child);
-        if (childWidget != nullptr && !childWidget->isWindow() && !isDecorative(childWidget)) {
+        if (childWidget != nullptr && isSeen(*childWidget)) {
             shown.append(childWidget);
         }
     }
@@ -57,10 +73,27 @@ public:
     }
 };
 
-bool hasDecorativeChild(const QWidget& widget)
+// A label that reads as its text, in the role it was given.
+class MarkedLabel : public QAccessibleWidget
+{
+public:
+    MarkedLabel(QLabel* label, QAccessible::Role role)
+        : QAccessibleWidget(label, role)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QString own = QAccessibleWidget::text(t);
+        return t == QAccessible::Name && own.isEmpty() ? static_cast<QLabel*>(widget())->text() : own;
+    }
+};
+
+// Whether some child widget is left out of the tree, or may be.
+bool hasHiddenChild(const QWidget& widget)
 {
     for (const QObject* child : widget.children()) {
-        if (child->isWidgetType() && isDecorative(child)) {
+        if (child->isWidgetType() && (isDecorative(child) || isScreen(child))) {
             return true;
         }
     }
@@ -78,7 +111,13 @@ QAccessibleInterface* accessibleFor(const QString& className, QObject* object)
     if (className == u"quillo::RootView"_s) {
         return new Container(widget, QAccessible::Window);
     }
-    return hasDecorativeChild(*widget) ? new Container(widget, QAccessible::Client) : nullptr;
+    if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && label->property(labelRoleProperty).isValid()) {
+        return new MarkedLabel(label, static_cast<QAccessible::Role>(label->property(labelRoleProperty).toInt()));
+    }
+    if (isScreen(widget)) {
+        return new Container(widget, QAccessible::Pane);
+    }
+    return hasHiddenChild(*widget) ? new Container(widget, QAccessible::Client) : nullptr;
 }
 
 }  // namespace
@@ -86,6 +125,23 @@ QAccessibleInterface* accessibleFor(const QString& className, QObject* object)
 void setDecorative(QWidget* widget)
 {
     widget->setProperty(decorativeProperty, true);
+}
+
+void setHeading(QLabel* label)
+{
+    label->setProperty(labelRoleProperty, static_cast<int>(QAccessible::Heading));
+}
+
+void setAlert(QLabel* label)
+{
+    label->setProperty(labelRoleProperty, static_cast<int>(QAccessible::AlertMessage));
+}
+
+void setScreen(QWidget* screen, const QString& title, const QString& subtitle)
+{
+    screen->setProperty(screenProperty, true);
+    screen->setAccessibleName(title);
+    screen->setAccessibleDescription(subtitle);
 }
 
 void installAccessibility()

@@ -1,6 +1,7 @@
 #include "ui/BackupList.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QPixmap>
 
 #include <algorithm>
@@ -52,6 +53,9 @@ BackupList::~BackupList() = default;
 
 void BackupList::showFound()
 {
+    const QListWidgetItem* current = currentItem();
+    const QString keep = current != nullptr ? current->data(folderRole).toString() : QString();
+    const bool hadCurrent = current != nullptr;
     clear();
     // Rows without the lock keep its room, so that every name starts at the same place.
     QPixmap blank(QSize(lockSize, lockSize) * devicePixelRatioF());
@@ -62,7 +66,7 @@ void BackupList::showFound()
         auto* item = new QListWidgetItem(none, L::t(u"access.live"_s), this);
         item->setData(Qt::AccessibleTextRole, item->text());
     }
-    const QIcon lock(symbolPixmap(Symbol::lockShield, lockSize, blue(), devicePixelRatioF()));
+    const QIcon lock = lockIcon();
     for (const backup::Info& found : m_model.backups()) {
         const QString when = date(found.date);
         auto* item = new QListWidgetItem(none, found.deviceName + u" · "_s + when, this);
@@ -75,7 +79,45 @@ void BackupList::showFound()
         item->setData(Qt::AccessibleTextRole, spoken);
         item->setToolTip(found.path);
     }
+    const int row = hadCurrent ? rowOf(keep) : chosenRow();
+    if (row >= 0) {
+        setCurrentRow(row);
+    }
     updateGeometry();
+}
+
+// The lock in blue, deepened where the list's colour needs it, and in the selection's text colour
+// on a selected row, so that it stands apart from the row in every state.
+QIcon BackupList::lockIcon() const
+{
+    const QPalette& colours = palette();
+    const QColor base = colours.color(QPalette::Base);
+    const QColor plain = readableOn(blue(), base, colours.color(QPalette::Text), distinctContrast);
+    const QColor highlight = colours.color(QPalette::Highlight);
+    const QColor onHighlight = colours.color(QPalette::HighlightedText);
+    const QColor away = onHighlight.lightnessF() > 0.5f ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor selected = readableOn(onHighlight, highlight, away, distinctContrast);
+    QIcon lock(symbolPixmap(Symbol::lockShield, lockSize, plain, devicePixelRatioF()));
+    lock.addPixmap(symbolPixmap(Symbol::lockShield, lockSize, selected, devicePixelRatioF()), QIcon::Selected);
+    return lock;
+}
+
+int BackupList::chosenRow() const
+{
+    return m_model.readsBackup() ? rowOf(m_model.backupFolder()) : -1;
+}
+
+// The row of the backup in `folder`, or of the live folder when `folder` is empty; -1 when none is.
+int BackupList::rowOf(const QString& folder) const
+{
+    const QString wanted = folder.isEmpty() ? folder : QDir::cleanPath(folder);
+    for (int row = 0; row < count(); ++row) {
+        const QString path = item(row)->data(folderRole).toString();
+        if ((path.isEmpty() ? path : QDir::cleanPath(path)) == wanted) {
+            return row;
+        }
+    }
+    return -1;
 }
 
 QSize BackupList::sizeHint() const

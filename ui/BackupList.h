@@ -28,14 +28,19 @@ public:
     explicit BackupList(Model& m, QWidget* parent = nullptr);
     ~BackupList() override;
 
-    // Fills the rows from the model's last findings.
+    // Fills the rows from the model's last findings. The current row stays on the history it was
+    // on; without one, it is the row of the backup chosen last, if listed.
     void showFound();
+    // The row of the backup chosen last, or -1.
+    int chosenRow() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 private:
     void open(const QListWidgetItem* item);
+    int rowOf(const QString& folder) const;
+    QIcon lockIcon() const;
     QString date(double time) const;
 
     Model& m_model;

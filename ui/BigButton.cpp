@@ -1,10 +1,10 @@
 #include "ui/BigButton.h"
 
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/FocusRing.h"
 #include "ui/Toolkit.h"
 
 namespace quillo {
@@ -14,7 +14,6 @@ namespace {
 constexpr qreal labelPoints = 15;
 constexpr qreal lightFillOpacity = 0.06;
 constexpr qreal pressedOpacity = 0.7;
-constexpr qreal focusRingWidth = 2.5;
 
 }  // namespace
 
@@ -78,40 +77,12 @@ void BigButton::paintEvent(QPaintEvent*)
     painter.setFont(font());
     const QString title = fontMetrics().elidedText(text(), Qt::ElideRight, width());
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, title);
-    if (hasFocus() && m_keyboardFocus) {
-        paintFocusRing(painter);
+    if (hasFocus()) {
+        // The button takes the focus from the keyboard or from its screen, never from a click:
+        // wherever it has it, the ring shows it.
+        painter.setOpacity(m_opacity);
+        ui::paintFocusRing(painter, palette(), rect(), cornerRadius, palette().color(QPalette::Window));
     }
-}
-
-void BigButton::paintFocusRing(QPainter& painter) const
-{
-    // Drawn inside the button's edge, with a line of the window colour within it so that the ring
-    // stands apart from a fill of the same hue.
-    const qreal inset = focusRingWidth / 2;
-    painter.setOpacity(m_opacity);
-    painter.strokePath(ui::continuousRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), cornerRadius),
-        QPen(palette().color(QPalette::Highlight), focusRingWidth));
-    const qreal gap = focusRingWidth + 0.5;
-    painter.strokePath(ui::continuousRoundedRect(QRectF(rect()).adjusted(gap, gap, -gap, -gap), cornerRadius - gap),
-        QPen(palette().color(QPalette::Window), 1));
-}
-
-void BigButton::focusInEvent(QFocusEvent* event)
-{
-    const Qt::FocusReason reason = event->reason();
-    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason) {
-        m_keyboardFocus = true;
-    }
-    QAbstractButton::focusInEvent(event);
-}
-
-void BigButton::focusOutEvent(QFocusEvent* event)
-{
-    // Leaving the window and coming back keeps the ring as it was.
-    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) {
-        m_keyboardFocus = false;
-    }
-    QAbstractButton::focusOutEvent(event);
 }
 
 void BigButton::keyPressEvent(QKeyEvent* event)

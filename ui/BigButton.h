@@ -32,20 +32,14 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QColor fill() const;
     QColor textColor() const;
-    void paintFocusRing(QPainter& painter) const;
 
     bool m_primary;
     std::function<void()> m_action;
     qreal m_opacity = 1.0;
-    // Whether the focus came from the keyboard: only then is the focus ring drawn, so that the
-    // focus a window hands its first control does not outline it.
-    bool m_keyboardFocus = false;
 };
 
 }  // namespace quillo

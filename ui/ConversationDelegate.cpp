@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "ui/ConversationListModel.h"
+#include "ui/FocusRing.h"
 #include "ui/Toolkit.h"
 
 namespace quillo::ui {
@@ -76,6 +77,11 @@ void ConversationDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         = selected ? selectionFill(option.palette, group) : option.palette.color(group, QPalette::Base);
     if (selected) {
         painter->fillPath(continuousRoundedRect(highlight, highlightRadius), background);
+    }
+    // The current row of a list with the focus, selected or not.
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        paintFocusRing(
+            *painter, option.palette, highlight, highlightRadius, option.palette.color(group, QPalette::Base));
     }
     const QRect content = highlight.adjusted(contentInset, rowPadding, -contentInset, -rowPadding);
     const QRect avatar(content.left(), content.top() + (content.height() - avatarSize) / 2, avatarSize, avatarSize);

@@ -11,8 +11,10 @@
 #include "messages/GroupedCount.h"
 #include "messages/Text.h"
 #include "platform/Workspace.h"
+#include "ui/Accessibility.h"
 #include "ui/BigButton.h"
 #include "ui/Icons.h"
+#include "ui/Keyboard.h"
 #include "ui/Toolkit.h"
 
 using namespace Qt::StringLiterals;
@@ -78,6 +80,7 @@ void DoneView::addTexts(const Model::Stage& stage, const QString& downloadsFolde
     const QString heading = isInDownloads(m_url, downloadsFolder) ? u"done.title"_s : u"done.saved"_s;
     QLabel* title = makeCentredLabel(L::t(heading), 24, QFont::DemiBold, false, this);
     title->setObjectName(u"doneTitle"_s);
+    ui::setHeading(title);
     layout()->addWidget(title);
 
     QLabel* file = makeCentredLabel(m_url.fileName(), 13, QFont::Normal, true, this);
@@ -91,6 +94,7 @@ void DoneView::addTexts(const Model::Stage& stage, const QString& downloadsFolde
         = makeCentredLabel(L::t(u"done.body"_s, { GroupedCount()(stage.count) }), 14, QFont::Normal, true, this);
     body->setObjectName(u"doneBody"_s);
     layout()->addWidget(body);
+    ui::setScreen(this, title->text(), body->text());
 
     if (!stage.complete) {
         QLabel* incomplete = makeCentredLabel(L::t(u"done.incomplete"_s), 14, QFont::DemiBold, false, this);
@@ -115,6 +119,8 @@ void DoneView::addActions()
     connect(another, &QPushButton::clicked, this, [this] { m_model.setStage({ Model::Stage::Case::list }); });
     layout()->addWidget(another);
     layout()->setAlignment(another, Qt::AlignHCenter);
+    ui::onEscape(this, [this] { m_model.setStage({ Model::Stage::Case::list }); });
+    ui::focusWhenShown(this, [upload] { return upload; });
 }
 
 void DoneView::importChat()

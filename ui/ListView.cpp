@@ -13,9 +13,12 @@
 #include "l10n/L10n.h"
 #include "messages/Text.h"
 #include "model/Model.h"
+#include "ui/Accessibility.h"
 #include "ui/BigButton.h"
 #include "ui/ConversationDelegate.h"
 #include "ui/ConversationListModel.h"
+#include "ui/FocusRing.h"
+#include "ui/Keyboard.h"
 #include "ui/PeriodView.h"
 #include "ui/Toolkit.h"
 
@@ -46,10 +49,14 @@ ListView::ListView(Model& m, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(spacing);
-    column->addWidget(ui::makeLabel(L::t(u"list.title"_s), 22, QFont::DemiBold, false, this));
+    QLabel* title = ui::makeLabel(L::t(u"list.title"_s), 22, QFont::DemiBold, false, this);
+    title->setObjectName(u"listTitle"_s);
+    ui::setHeading(title);
+    column->addWidget(title);
     QLabel* subtitle = ui::makeLabel(L::t(u"list.sub"_s), 13, QFont::Normal, true, this);
     subtitle->setWordWrap(true);
     column->addWidget(subtitle);
+    ui::setScreen(this, title->text(), subtitle->text());
     column->addWidget(makeHistoryLine());
     column->addWidget(makeBanner());
     column->addWidget(makeSearchField());
@@ -62,6 +69,7 @@ ListView::ListView(Model& m, QWidget* parent)
     column->addWidget(new ui::PeriodView(
         m_model, [this](TimePoint time) { return m_rows->date(time); }, [] { return QDate::currentDate(); }, this));
     column->addWidget(makeSaveButton());
+    ui::focusWhenShown(this, [this] { return m_search; });
     new ui::ModelObserver(m_model, this, [this] { refresh(); });
     refresh();
 }
@@ -127,9 +135,7 @@ QWidget* ListView::makeSearchField()
         ui::readableOn(
             colours.color(QPalette::PlaceholderText), colours.color(QPalette::Base), colours.color(QPalette::Text)));
     m_search->setPalette(colours);
-    // A rounded border drawn from the palette, so that it follows light and dark alike.
-    m_search->setStyleSheet(u"QLineEdit { border: 1px solid palette(mid); border-radius: 6px; padding: 3px 6px;"
-                            " background: palette(base); } QLineEdit:focus { border-color: palette(highlight); }"_s);
+    ui::frameField(m_search);
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.setQuery(text); });
     return m_search;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -11,7 +10,10 @@
 #include "l10n/L10n.h"
 #include "model/FailureText.h"
 #include "model/Model.h"
+#include "ui/Accessibility.h"
 #include "ui/BigButton.h"
+#include "ui/FocusRing.h"
+#include "ui/Keyboard.h"
 #include "ui/Spinner.h"
 #include "ui/Toolkit.h"
 
@@ -39,6 +41,8 @@ PasswordView::PasswordView(Model& m, QWidget* parent)
     column->setSpacing(spacing);
     QLabel* title = ui::makeWrappingLabel(L::t(u"password.title"_s), 24, QFont::DemiBold, false, this);
     title->setObjectName(u"passwordTitle"_s);
+    ui::setHeading(title);
+    ui::setScreen(this, title->text(), L::t(u"password.hint"_s));
     column->addWidget(title);
 
     auto* field = new QVBoxLayout;
@@ -51,8 +55,8 @@ PasswordView::PasswordView(Model& m, QWidget* parent)
     m_field->setObjectName(u"passwordField"_s);
     m_field->setEchoMode(QLineEdit::Password);
     m_field->setAccessibleName(label->text());
-    m_field->setAccessibleDescription(L::t(u"password.hint"_s));
     m_field->setFont(ui::systemFont(14));
+    ui::frameField(m_field);
     label->setBuddy(m_field);
     connect(m_field, &QLineEdit::returnPressed, this, [this] { submit(); });
     row->addWidget(m_field, 1);
@@ -62,6 +66,7 @@ PasswordView::PasswordView(Model& m, QWidget* parent)
     field->addLayout(row);
     m_refused = ui::makeWrappingLabel(L::t(failureKey(MessagesError::wrongPassword)), 13, QFont::DemiBold, false, this);
     m_refused->setObjectName(u"passwordRefused"_s);
+    ui::setAlert(m_refused);
     field->addWidget(m_refused);
     QLabel* hint = ui::makeWrappingLabel(L::t(u"password.hint"_s), 12, QFont::Normal, true, this);
     hint->setObjectName(u"passwordHint"_s);
@@ -78,14 +83,10 @@ PasswordView::PasswordView(Model& m, QWidget* parent)
     back->setObjectName(u"passwordBackButton"_s);
     column->addWidget(back);
 
+    ui::onEscape(this, [this] { m_model.choose(); });
+    ui::focusWhenShown(this, [this] { return m_field; });
     new ui::ModelObserver(m_model, this, [this] { refresh(); });
     refresh();
-}
-
-void PasswordView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    m_field->setFocus();
 }
 
 void PasswordView::refresh()
@@ -96,7 +97,11 @@ void PasswordView::refresh()
     m_field->setEnabled(!unlocking);
     m_open->setEnabled(!unlocking);
     m_open->setOpacity(unlocking ? 0.45 : 1.0);
-    m_refused->setVisible(stage.is == Case::password && stage.reason == MessagesError::wrongPassword);
+    const bool refused = stage.is == Case::password && stage.reason == MessagesError::wrongPassword;
+    m_refused->setVisible(refused);
+    // While it shows, the refusal is also what the field says of itself.
+    const QString hint = L::t(u"password.hint"_s);
+    m_field->setAccessibleDescription(refused ? m_refused->text() + u' ' + hint : hint);
     // Once a password is refused, the next one is typed at once.
     if (!unlocking && isVisible()) {
         m_field->setFocus();
@@ -118,15 +123,6 @@ void PasswordView::submit()
     std::fill(typed.begin(), typed.end(), QChar(u'\0'));
     m_model.unlock(bytes);
     std::fill(bytes.begin(), bytes.end(), '\0');
-}
-
-void PasswordView::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        m_model.choose();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 }  // namespace quillo

@@ -25,10 +25,6 @@ class PasswordView : public QWidget
 public:
     explicit PasswordView(Model& m, QWidget* parent = nullptr);
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
     void refresh();
     void submit();

@@ -19,6 +19,7 @@
 #include "ui/Accessibility.h"
 #include "ui/DoneView.h"
 #include "ui/Icons.h"
+#include "ui/Keyboard.h"
 #include "ui/ListView.h"
 #include "ui/PasswordView.h"
 #include "ui/ScreenScroller.h"
@@ -94,6 +95,7 @@ RootView::RootView(std::shared_ptr<const AddressBook> book, std::shared_ptr<cons
     m_footer = makeFooter();
     stack->addWidget(m_footer);
 
+    ui::closeOnKeys(this);
     new ui::ModelObserver(*m_model, this, [this] { showStage(); });
     showStage();
 }
@@ -154,6 +156,7 @@ QWidget* RootView::makeLoadingView()
     auto* spinner = new ui::Spinner(spinnerSize, view);
     spinner->setObjectName(u"loadingSpinner"_s);
     centre->addWidget(spinner, 0, Qt::AlignCenter);
+    ui::setScreen(view, QString());
     return view;
 }
 
@@ -169,12 +172,15 @@ QWidget* RootView::makeErrorView()
     message->setObjectName(u"errorMessage"_s);
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignCenter);
+    ui::setHeading(message);
+    ui::setScreen(view, message->text());
     column->addWidget(message);
     auto* retry = new QPushButton(L::t(u"access.retry"_s), view);
     retry->setObjectName(u"errorRetryButton"_s);
     retry->setAccessibleName(retry->text());
     connect(retry, &QPushButton::clicked, this, [this] { m_model->start(); });
     column->addWidget(retry, 0, Qt::AlignHCenter);
+    ui::focusWhenShown(view, [retry] { return retry; });
     column->addStretch(1);
     return view;
 }

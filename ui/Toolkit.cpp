@@ -1,6 +1,7 @@
 #include "ui/Toolkit.h"
 
 #include "model/Model.h"
+#include "ui/LinkButton.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -74,7 +75,7 @@ qreal contrast(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QColor readableOn(const QColor& color, const QColor& background, const QColor& strong)
+QColor readableOn(const QColor& color, const QColor& background, const QColor& strong, qreal minimum)
 {
     const QColor shown = mix(background.toRgb(), color.toRgb(), color.alphaF());
     const QColor target = withOpacity(strong.toRgb(), 1);
@@ -83,7 +84,7 @@ QColor readableOn(const QColor& color, const QColor& background, const QColor& s
     constexpr int steps = 20;
     for (int step = 0; step <= steps; ++step) {
         const QColor candidate = mix(shown, target, static_cast<float>(step) / steps);
-        if (contrast(candidate, background) >= readableContrast + 0.05) {
+        if (contrast(candidate, background) >= minimum + 0.05) {
             return candidate;
         }
     }
@@ -167,9 +168,8 @@ QLabel* makeWrappingLabel(const QString& text, qreal points, QFont::Weight weigh
 
 QPushButton* makeLinkButton(const QString& text, qreal points, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new LinkButton(text, parent);
     button->setAccessibleName(text);
-    button->setFlat(true);
     button->setFont(systemFont(points));
     button->setCursor(Qt::PointingHandCursor);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -43,11 +43,14 @@ qreal contrast(const QColor& a, const QColor& b);
 
 // The contrast that any text keeps against what is behind it.
 inline constexpr qreal readableContrast = 4.5;
+// The contrast that a border, a focus ring or a symbol keeps against what surrounds it.
+inline constexpr qreal distinctContrast = 3.0;
 
 // `color` as it shows over the opaque `background`, moved towards `strong` (the palette's own text
-// colour for that background) just far enough to keep readableContrast; opaque. When even `strong`
-// does not reach it, `strong`.
-QColor readableOn(const QColor& color, const QColor& background, const QColor& strong);
+// colour for that background) just far enough to keep `minimum`; opaque. When even `strong` does
+// not reach it, `strong`.
+QColor readableOn(
+    const QColor& color, const QColor& background, const QColor& strong, qreal minimum = readableContrast);
 
 // A rounded rectangle with a continuous (squircle-like) corner curve: the straight edges ease
 // into the corners instead of meeting a circular arc.
@@ -94,7 +97,7 @@ QLabel* makeLabel(const QString& text, qreal points, QFont::Weight weight = QFon
 QLabel* makeWrappingLabel(const QString& text, qreal points, QFont::Weight weight, bool secondary, QWidget* parent);
 
 // A borderless push button that reads as a link, in the system font at `points`, at its natural
-// width; its text keeps a readable contrast on the window colour.
+// width; its text keeps a readable contrast on the window colour. See LinkButton.
 QPushButton* makeLinkButton(const QString& text, qreal points, QWidget* parent);
 
 }  // namespace ui

@@ -1,0 +1,62 @@
+#include "ui/FocusRing.h"
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QPalette>
+
+#include "ui/Toolkit.h"
+
+using namespace Qt::StringLiterals;
+
+namespace quillo::ui {
+
+namespace {
+
+constexpr qreal gapWidth = 1;
+constexpr int fieldRadius = 6;
+
+// `color` moved towards `strong` until it stands apart from both `inside` and `outside`: moving
+// towards the text colour of both only strengthens the contrast already reached.
+QColor distinctFrom(const QColor& color, const QColor& inside, const QColor& outside, const QColor& strong)
+{
+    return readableOn(readableOn(color, inside, strong, distinctContrast), outside, strong, distinctContrast);
+}
+
+}  // namespace
+
+QColor focusRingColor(const QPalette& palette, const QColor& around)
+{
+    return readableOn(
+        palette.color(QPalette::Highlight), around, palette.color(QPalette::WindowText), distinctContrast);
+}
+
+void paintFocusRing(QPainter& painter, const QPalette& palette, const QRectF& edge, qreal radius, const QColor& around)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal inset = focusRingWidth / 2;
+    painter.strokePath(continuousRoundedRect(edge.adjusted(inset, inset, -inset, -inset), radius),
+        QPen(focusRingColor(palette, around), focusRingWidth));
+    const qreal gap = focusRingWidth + gapWidth / 2;
+    painter.strokePath(
+        continuousRoundedRect(edge.adjusted(gap, gap, -gap, -gap), radius - gap), QPen(around, gapWidth));
+    painter.restore();
+}
+
+void frameField(QLineEdit* field)
+{
+    const QPalette& colours = field->palette();
+    const QColor base = colours.color(QPalette::Base);
+    const QColor window = colours.color(QPalette::Window);
+    const QColor border = distinctFrom(colours.color(QPalette::Mid), base, window, colours.color(QPalette::Text));
+    const QColor focused
+        = distinctFrom(colours.color(QPalette::Highlight), base, window, colours.color(QPalette::Text));
+    // The focused border is a pixel wider on each side and the padding a pixel narrower, so that
+    // the text stays where it is.
+    field->setStyleSheet(u"QLineEdit { border: 1px solid %1; border-radius: %3px; padding: 4px 7px;"
+                         " background: palette(base); }"
+                         " QLineEdit:focus { border: 2px solid %2; padding: 3px 6px; }"_s.arg(
+                             border.name(), focused.name(), QString::number(fieldRadius)));
+}
+
+}  // namespace quillo::ui
