@@ -26,6 +26,7 @@
 #include "tools/HistoryWriter.h"
 #include "ui/AccessView.h"
 #include "ui/BigButton.h"
+#include "ui/Toolkit.h"
 
 using namespace Qt::StringLiterals;
 using quillo::AccessView;
@@ -74,6 +75,23 @@ bool drawsSomething(const QIcon& icon)
     return false;
 }
 
+// The colour of the opaque pixel of `pixmap` that stands out most from `background`.
+QColor strongestOn(const QPixmap& pixmap, const QColor& background)
+{
+    const QImage image = pixmap.toImage();
+    QColor found = background;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() == 255
+                && quillo::ui::contrast(pixel, background) > quillo::ui::contrast(found, background)) {
+                found = pixel;
+            }
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 class TestAccessView : public QObject
@@ -98,6 +116,9 @@ private Q_SLOTS:
     void rowOpensItsBackup();
     void failedBackupSaysWhy();
     void chooserGoesBackToTheOpenHistory();
+    void backFromThePasswordIsOnItsRow();
+    void lockStandsOut_data();
+    void lockStandsOut();
     void chosenFolderOpensOrSaysWhy_data();
     void chosenFolderOpensOrSaysWhy();
 
@@ -373,6 +394,72 @@ void TestAccessView::chooserGoesBackToTheOpenHistory()
     QCOMPARE(m_model->stage(), Model::Stage { Case::list });
     QCOMPARE(m_model->query(), u"x"_s);
     QCOMPARE(m_model->conversations().size(), 1);
+}
+
+void TestAccessView::backFromThePasswordIsOnItsRow()
+{
+    quillo::testing::writeFoundBackups();
+    m_model->findBackups();
+    QTRY_COMPARE_WITH_TIMEOUT(m_model->backups().size(), 2, loadTimeout);
+    const QString locked = backupsFolder() + u"/locked"_s;
+    m_model->readBackup(locked);
+    m_model->start();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_model->stage(), Model::Stage::password(quillo::MessagesError::needsPassword), loadTimeout);
+    m_model->choose();
+    const QSignalSpy found(m_model.get(), &Model::objectWillChange);
+    AccessView view(*m_model, m_workspace);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    auto* rows = child<QListWidget>(view, u"backupList"_s);
+    QCOMPARE(QApplication::focusWidget(), rows);
+    QVERIFY(rows->currentItem() != nullptr);
+    QCOMPARE(rows->currentItem()->data(Qt::UserRole).toString(), locked);
+    // The screen looks for backups again and refills the rows; the row stays current, and Return
+    // opens it.
+    QTRY_VERIFY_WITH_TIMEOUT(!found.isEmpty(), loadTimeout);
+    QCoreApplication::processEvents();
+    QVERIFY(rows->currentItem() != nullptr);
+    QCOMPARE(rows->currentItem()->data(Qt::UserRole).toString(), locked);
+    QTest::keyClick(rows, Qt::Key_Return);
+    QCOMPARE(m_model->backupFolder(), locked);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_model->stage(), Model::Stage::password(quillo::MessagesError::needsPassword), loadTimeout);
+}
+
+void TestAccessView::lockStandsOut_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light") << QPalette();
+    QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x2D, 0x2D, 0x2D));
+    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::Text, QColor(0xF2, 0xF2, 0xF2));
+    dark.setColor(QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    QTest::newRow("dark") << dark;
+}
+
+void TestAccessView::lockStandsOut()
+{
+    QFETCH(QPalette, palette);
+    quillo::testing::writeFoundBackups();
+    const QPalette original = QApplication::palette();
+    QApplication::setPalette(palette);
+    AccessView view(*m_model, m_workspace);
+    auto* rows = child<QListWidget>(view, u"backupList"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(rows->count(), 2, loadTimeout);
+    QApplication::setPalette(original);
+    const QList<QListWidgetItem*> locked = rows->findItems(u"iPhone"_s, Qt::MatchContains);
+    const auto item = std::find_if(locked.cbegin(), locked.cend(),
+        [](const QListWidgetItem* each) { return each->data(Qt::UserRole).toString().endsWith(u"/locked"_s); });
+    QVERIFY(item != locked.cend());
+    // On the list, and on a selected row.
+    for (const auto& [mode, background] : { std::pair { QIcon::Normal, palette.color(QPalette::Base) },
+             std::pair { QIcon::Selected, palette.color(QPalette::Highlight) } }) {
+        const QColor lock = strongestOn((*item)->icon().pixmap(16, mode), background);
+        QVERIFY2(quillo::ui::contrast(lock, background) >= quillo::ui::distinctContrast,
+            qPrintable(lock.name() + u" on "_s + background.name()));
+    }
 }
 
 void TestAccessView::chosenFolderOpensOrSaysWhy_data()

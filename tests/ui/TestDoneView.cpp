@@ -57,6 +57,7 @@ private Q_SLOTS:
     void sizes();
     void importOpensTheSiteThenTheFile();
     void finderOnlyShowsTheFile();
+    void anotherGoesBackToTheList_data();
     void anotherGoesBackToTheList();
     void tabReachesEveryButton();
 
@@ -210,13 +211,32 @@ void TestDoneView::finderOnlyShowsTheFile()
     QCOMPARE(changes.count(), 0);
 }
 
+void TestDoneView::anotherGoesBackToTheList_data()
+{
+    QTest::addColumn<int>("key");  // pressed on the button with the focus; none for a click
+    QTest::newRow("click") << 0;
+    QTest::newRow("Return") << static_cast<int>(Qt::Key_Return);
+    QTest::newRow("Escape anywhere") << static_cast<int>(Qt::Key_Escape);
+}
+
 void TestDoneView::anotherGoesBackToTheList()
 {
+    QFETCH(int, key);
     const Conversation ann { .id = u"ann"_s, .chatIds = { 1 }, .title = u"Ann Lee"_s, .count = 12 };
     m_model->setQuery(u"ann"_s);
     m_model->setSelected(ann);
     const std::unique_ptr<DoneView> view = makeView(transcriptIn(u"Downloads"_s));
-    QTest::mouseClick(child<QPushButton>(*view, u"anotherButton"_s), Qt::LeftButton);
+    auto* another = child<QPushButton>(*view, u"anotherButton"_s);
+    if (key == 0) {
+        QTest::mouseClick(another, Qt::LeftButton);
+    } else {
+        view->show();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        // Escape works from the button the screen gives the focus to, Return on the link itself.
+        QWidget* focused = key == Qt::Key_Escape ? child<QWidget>(*view, u"importButton"_s) : another;
+        focused->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focused, Qt::Key(key));
+    }
     QCOMPARE(m_model->stage(), Model::Stage { Case::list });
     QCOMPARE(m_model->query(), u"ann"_s);
     QVERIFY(m_model->selected());

@@ -115,8 +115,6 @@ QByteArray ratio(const QColor& a, const QColor& b)
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Control)
-
 // What shows where the keyboard focus is: the ring of buttons and links, the border of fields.
 class TestFocus : public QObject
 {

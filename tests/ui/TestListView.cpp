@@ -146,7 +146,10 @@ private Q_SLOTS:
     void avatarLetter();
     void listModelIsSound();
     void saysWhichHistoryIsOpen();
+    void offersAnotherHistory_data();
     void offersAnotherHistory();
+    void enteringTheListFramesARow_data();
+    void enteringTheListFramesARow();
 
 private:
     // Loads the history written into the home folder and shows the list screen on it.
@@ -572,8 +575,16 @@ void TestListView::saysWhichHistoryIsOpen()
     QTRY_COMPARE(line->text(), u"From the iPhone backup: Quillo\u2019s iPhone, "_s + date);
 }
 
+void TestListView::offersAnotherHistory_data()
+{
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("click") << false;
+    QTest::newRow("Return") << true;
+}
+
 void TestListView::offersAnotherHistory()
 {
+    QFETCH(bool, byKeyboard);
     writeHistory();
     open();
     auto* other = child<QPushButton>(u"otherHistoryButton"_s);
@@ -583,9 +594,48 @@ void TestListView::offersAnotherHistory()
     QTRY_VERIFY(!other->isEnabled());
     m_model->setStage({ Case::list });
     QTRY_VERIFY(other->isEnabled());
-    QTest::mouseClick(other, Qt::LeftButton);
+    if (byKeyboard) {
+        other->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(other, Qt::Key_Return);
+    } else {
+        QTest::mouseClick(other, Qt::LeftButton);
+    }
     QCOMPARE(m_model->stage().is, Case::choose);
     QCOMPARE(m_model->conversations().size(), 3);  // the history stays open behind the chooser
+}
+
+void TestListView::enteringTheListFramesARow_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("selected");
+    QTest::newRow("Space selects the framed row") << static_cast<int>(Qt::Key_Space) << QStringList { u"Team"_s };
+    QTest::newRow("Down moves on and selects") << static_cast<int>(Qt::Key_Down) << QStringList { u"+33612345678"_s };
+    QTest::newRow("Tab leaves it unselected") << static_cast<int>(Qt::Key_Tab) << QStringList {};
+}
+
+void TestListView::enteringTheListFramesARow()
+{
+    QFETCH(int, key);
+    QFETCH(QStringList, selected);
+    writeHistory();
+    open();
+    QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    QCOMPARE(QApplication::focusWidget(), search());
+    QTest::keyClick(search(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), list());
+    // The first row is current, framed by the focus ring, and not selected.
+    QCOMPARE(list()->currentIndex().row(), 0);
+    QVERIFY(selectedTitles(list()).isEmpty());
+    QVERIFY(!m_model->selected());
+    const QRect row = list()->visualRect(list()->currentIndex());
+    const QImage shot = list()->viewport()->grab(row).toImage().scaled(row.size());
+    const QColor base = list()->palette().color(QPalette::Base);
+    const QColor ring = shot.pixelColor(7, row.height() / 2);
+    QVERIFY2(quillo::ui::contrast(ring, base) >= quillo::ui::distinctContrast,
+        qPrintable(ring.name() + u" on "_s + base.name()));
+    QTest::keyClick(list(), Qt::Key(key));
+    QCOMPARE(selectedTitles(list()), selected);
+    QCOMPARE(m_model->selected().has_value(), !selected.isEmpty());
 }
 
 QTEST_MAIN(TestListView)

@@ -83,6 +83,10 @@ private Q_SLOTS:
     void passwordScreenStaysWhileUnlocking();
     void sizes();
     void nothingOverlapsAtTheMinimumWidth();
+    void firstFocusAndEscape_data();
+    void firstFocusAndEscape();
+    void keysCloseTheWindow_data();
+    void keysCloseTheWindow();
 
 private:
     std::unique_ptr<RootView> makeRoot();
@@ -347,6 +351,60 @@ void TestRootView::nothingOverlapsAtTheMinimumWidth()
     QTRY_VERIFY(screen->mapTo(root.get(), QPoint(0, screen->height())).y() <= footer->y());
     const QWidget* hint = child<QWidget>(*root, u"relaunchHint"_s);
     QVERIFY(hint->mapTo(root.get(), QPoint(0, hint->height())).y() <= footer->y());
+}
+
+void TestRootView::firstFocusAndEscape_data()
+{
+    QTest::addColumn<bool>("history");
+    QTest::addColumn<Model::Stage>("stage");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<Case>("afterEscape");
+    const QUrl file = QUrl::fromLocalFile(QDir::home().filePath(u"Downloads/Quillo - Ann.txt"_s));
+    QTest::newRow("access") << false << Model::Stage { Case::access } << u"chooseButton"_s << Case::access;
+    QTest::newRow("started on a history") << true << Model::Stage { Case::list } << u"searchField"_s << Case::list;
+    QTest::newRow("chooser") << true << Model::Stage { Case::choose } << u"chooseButton"_s << Case::list;
+    QTest::newRow("password") << false << Model::Stage::password(quillo::MessagesError::needsPassword)
+                              << u"passwordField"_s << Case::choose;
+    QTest::newRow("done") << true << Model::Stage::done(file, 3) << u"importButton"_s << Case::list;
+    QTest::newRow("error") << false << Model::Stage { Case::error } << u"errorRetryButton"_s << Case::error;
+}
+
+void TestRootView::firstFocusAndEscape()
+{
+    QFETCH(bool, history);
+    QFETCH(Model::Stage, stage);
+    QFETCH(QString, first);
+    QFETCH(Case, afterEscape);
+    if (history) {
+        writeHistory();
+    }
+    const std::unique_ptr<RootView> root = makeRoot();
+    root->show();
+    QVERIFY(QTest::qWaitForWindowActive(root.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(root->model().stage().is, history ? Case::list : Case::access, loadTimeout);
+    root->model().setStage(stage);
+    QTRY_VERIFY(QApplication::focusWidget() != nullptr && QApplication::focusWidget()->objectName() == first);
+    QVERIFY(QApplication::focusWidget()->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(root->model().stage().is, afterEscape);
+}
+
+void TestRootView::keysCloseTheWindow_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Ctrl+Q") << static_cast<int>(Qt::Key_Q);
+    QTest::newRow("Ctrl+W") << static_cast<int>(Qt::Key_W);
+}
+
+void TestRootView::keysCloseTheWindow()
+{
+    QFETCH(int, key);
+    const std::unique_ptr<RootView> root = makeRoot();
+    root->show();
+    QVERIFY(QTest::qWaitForWindowActive(root.get()));
+    QTRY_VERIFY(QApplication::focusWidget() != nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::ControlModifier);
+    QTRY_VERIFY(!root->isVisible());
 }
 
 QTEST_MAIN(TestRootView)
