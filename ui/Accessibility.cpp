@@ -127,19 +127,49 @@ void setDecorative(QWidget* widget)
     widget->setProperty(decorativeProperty, true);
 }
 
+namespace {
+
+// Qt keeps the interface it made for an object: one made before the object was marked (setting a
+// label's text makes one while a reader listens) goes when it does not answer as `right` says, so
+// that the next one follows the mark.
+void remakeUnless(QObject* object, bool (*right)(QAccessibleInterface*))
+{
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(object);
+    if (made != nullptr && !right(made)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
+}
+
+bool isContainer(QAccessibleInterface* made)
+{
+    return dynamic_cast<Container*>(made) != nullptr;
+}
+
+void setLabelRole(QLabel* label, QAccessible::Role role)
+{
+    label->setProperty(labelRoleProperty, static_cast<int>(role));
+    remakeUnless(label, [](QAccessibleInterface* made) { return dynamic_cast<MarkedLabel*>(made) != nullptr; });
+}
+
+}  // namespace
+
 void setHeading(QLabel* label)
 {
-    label->setProperty(labelRoleProperty, static_cast<int>(QAccessible::Heading));
+    setLabelRole(label, QAccessible::Heading);
 }
 
 void setAlert(QLabel* label)
 {
-    label->setProperty(labelRoleProperty, static_cast<int>(QAccessible::AlertMessage));
+    setLabelRole(label, QAccessible::AlertMessage);
 }
 
 void setScreen(QWidget* screen, const QString& title, const QString& subtitle)
 {
     screen->setProperty(screenProperty, true);
+    remakeUnless(screen, [](QAccessibleInterface* made) { return made->role() == QAccessible::Pane; });
+    if (QWidget* holder = screen->parentWidget()) {
+        remakeUnless(holder, isContainer);
+    }
     screen->setAccessibleName(title);
     screen->setAccessibleDescription(subtitle);
 }
