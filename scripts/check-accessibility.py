@@ -5,10 +5,14 @@ Run by scripts/check-accessibility inside a private session bus and a virtual di
 the application in French on a home without a history but with an encrypted iPhone backup, checks
 the access screen and its row of that backup, copies a sample history into the home so that the
 list comes up by itself, opens the chooser from the list and the backup from the chooser with the
-keyboard, refuses a wrong password on the password screen and opens the backup with the right one,
+keyboard, goes back to the chooser and to the password screen again with Escape and Return,
+refuses a wrong password on the password screen and opens the backup with the right one,
 chooses and saves a conversation with AT-SPI actions alone, and checks the result screen. On each
 screen: the window is a frame named "Quillo Export"; every control has a role and a name in
-French; no image, separator or other frame is in the tree; Tab walks the controls in reading order.
+French; no image, separator or other frame is in the tree; the screen is one panel named by its
+title, which is a heading; the conversation list kept for later is not in the tree while another
+screen shows; the focus starts on what is done first there; Tab walks the controls in reading
+order. The refused password is an alert and the field's description.
 
 usage: check-accessibility.py PROGRAM HOME HISTORY_HOME PASSWORD
 """
@@ -50,6 +54,10 @@ OTHER_HISTORY = "Ouvrir un autre historique"
 FROM_BACKUP = "Depuis la sauvegarde d’iPhone : " + DEVICE
 LIST_SEARCH = "Rechercher"
 LIST_NAME = "Quelle conversation ?"
+# The screens' titles, which name their panels.
+ACCESS_TITLE = "Apporte tes messages ici"
+PASSWORD_TITLE = "Cette sauvegarde est chiffrée"
+DONE_TITLE = "Enregistrée dans Téléchargements !"
 SAVE = "Enregistrer la conversation"
 # A combo box reads as its current entry; what it chooses is its description.
 PERIOD_CONTROLS = ["Tous les messages", "Premier jour", "Dernier jour"]
@@ -168,6 +176,19 @@ def check_tree(frame, screen):
             check(node.name.strip() != "", f"{screen}: a {node.getRoleName()} without a name")
 
 
+def check_screen(frame, screen, title, first):
+    """The screen is the one panel in the window, named `title` and described; its title is a
+    heading; the conversation list is in the tree only on its own screen; the focus is on `first`."""
+    panels = [n for n in walk(frame) if n.getRole() == pyatspi.ROLE_PANEL and n.name]
+    check([p.name for p in panels] == [title], f"{screen}: named panels {[p.name for p in panels]}, not ['{title}']")
+    check(panels[0].description.strip() != "", f"{screen}: the panel has no description")
+    headings = [n.name for n in walk(frame) if n.getRole() == pyatspi.ROLE_HEADING]
+    check(headings == [title], f"{screen}: headings {headings}, not ['{title}']")
+    lists = [n for n in walk(frame) if n.getRole() == pyatspi.ROLE_LIST and n.name == LIST_NAME]
+    check(len(lists) == (1 if title == LIST_NAME else 0), f"{screen}: {len(lists)} conversation lists in the tree")
+    wait_for(f"{screen}: the first focus on '{first}'", lambda: focused(fresh_frame()) == first, seconds=5)
+
+
 def focused(frame):
     """What the keyboard focus is on, a list's rows counting as the list. Qt marks a list's current
     row focused even while the focus is elsewhere, so a row counts only when nothing else is."""
@@ -239,8 +260,10 @@ def check_access(keyboard):
     rows = [row.name for row in backup_rows(frame)]
     check(len(rows) == 1 and rows[0].startswith(DEVICE + ", ") and rows[0].endswith(", " + ENCRYPTED),
           f"access: backup rows {rows}")
+    check_screen(frame, "access", ACCESS_TITLE, CHOOSE)
     check_tab_order(keyboard, ACCESS_CONTROLS, "access")
-    print("access screen: frame, names, the encrypted backup's row, no decoration, Tab order")
+    print("access screen: frame, names, the encrypted backup's row, no decoration, panel, heading, first focus, "
+          "Tab order")
 
 
 def tab_to(keyboard, name, screen):
@@ -261,12 +284,14 @@ def check_chooser(keyboard):
     check_tree(frame, "chooser")
     names = [n.name for n in controls(frame) if n.getRole() != pyatspi.ROLE_LIST_ITEM]
     check(names == CHOOSER_CONTROLS, f"chooser: controls {names}, not {CHOOSER_CONTROLS}")
+    check_screen(frame, "chooser", ACCESS_TITLE, CHOOSE)
     check_tab_order(keyboard, CHOOSER_CONTROLS, "chooser")
     # The live folder comes first, the backup last.
     tab_to(keyboard, FOUND, "chooser")
     keyboard.key("End")
     keyboard.key("Return")
-    print("chooser: frame, names, the live folder and the backup, no decoration, Tab order")
+    print("chooser: frame, names, the live folder and the backup, no decoration, panel, heading, no hidden list, "
+          "first focus, Tab order")
 
 
 def check_password(keyboard, password):
@@ -275,13 +300,24 @@ def check_password(keyboard, password):
     check_tree(frame, "password")
     names = [n.name for n in controls(frame)]
     check(names == PASSWORD_CONTROLS, f"password: controls {names}, not {PASSWORD_CONTROLS}")
+    check_screen(frame, "password", PASSWORD_TITLE, PASSWORD_FIELD)
     check_tab_order(keyboard, PASSWORD_CONTROLS, "password")
+    # Escape goes back to the chooser, on the backup's row, which Return opens again.
+    keyboard.key("Escape")
+    wait_for("the chooser again", lambda: named(fresh_frame(), pyatspi.ROLE_PUSH_BUTTON, CHOOSE))
+    wait_for("the focus on the backup's row", lambda: focused(fresh_frame()) == FOUND, seconds=5)
+    current = [n.name for n in backup_rows(fresh_frame()) if pyatspi.STATE_FOCUSED in states(n)]
+    check(len(current) == 1 and current[0].startswith(DEVICE), f"password, back: current rows {current}")
+    keyboard.key("Return")
+    wait_for("the password screen again",
+             lambda: named(fresh_frame(), pyatspi.ROLE_PASSWORD_TEXT, PASSWORD_FIELD))
     tab_to(keyboard, PASSWORD_FIELD, "password")
     keyboard.type("not the password")
     keyboard.key("Return")
-    wait_for("the wrong password said", lambda: named(fresh_frame(), pyatspi.ROLE_LABEL, WRONG_PASSWORD))
+    wait_for("the wrong password said", lambda: named(fresh_frame(), pyatspi.ROLE_ALERT, WRONG_PASSWORD))
     field = named(fresh_frame(), pyatspi.ROLE_PASSWORD_TEXT, PASSWORD_FIELD)
     check(field.queryText().characterCount == 0, "password: the field keeps what was typed")
+    check(WRONG_PASSWORD in field.description, f"password: the field's description is '{field.description}'")
     tab_to(keyboard, PASSWORD_FIELD, "password, refused")
     keyboard.type(password)
     keyboard.key("Return")
@@ -289,7 +325,9 @@ def check_password(keyboard, password):
     line = wait_for("the open backup's line", lambda: next(
         (n for n in shown(fresh_frame()) if n.getRole() == pyatspi.ROLE_LABEL and n.name.startswith(FROM_BACKUP)),
         None))
-    print(f"password screen: frame, names, no decoration, Tab order; refused, then opened: '{line.name}'")
+    check_screen(fresh_frame(), "backup's list", LIST_NAME, LIST_SEARCH)
+    print(f"password screen: frame, names, no decoration, panel, heading, first focus, Tab order; back and again "
+          f"by the keyboard; refused as an alert, then opened: '{line.name}', the focus on the search field")
 
 
 def check_list(keyboard, home, history_home):
@@ -308,8 +346,9 @@ def check_list(keyboard, home, history_home):
     check(save is not None, f"list: no button named '{SAVE}'")
     check(pyatspi.STATE_SENSITIVE not in states(save), "list: the save button works with nothing chosen")
     banner = [ALLOW] if named(frame, pyatspi.ROLE_PUSH_BUTTON, ALLOW) else []
+    check_screen(frame, "list", LIST_NAME, LIST_SEARCH)
     check_tab_order(keyboard, [OTHER_HISTORY] + banner + [LIST_SEARCH, LIST_NAME], "list")
-    print(f"list screen: frame, {len(rows)} named rows, names, no decoration, Tab order")
+    print(f"list screen: frame, {len(rows)} named rows, names, no decoration, panel, heading, first focus, Tab order")
 
 
 def check_save(keyboard):
@@ -338,10 +377,12 @@ def check_done(keyboard, home):
     check_tree(frame, "done")
     names = [n.name for n in controls(frame)]
     check(names == DONE_BUTTONS, f"done: controls {names}, not {DONE_BUTTONS}")
+    check_screen(frame, "done", DONE_TITLE, DONE_BUTTONS[0])
     check_tab_order(keyboard, DONE_BUTTONS, "done")
     do(named(frame, pyatspi.ROLE_PUSH_BUTTON, DONE_BUTTONS[2]), "Press")
     wait_for("the list again", lambda: named(fresh_frame(), pyatspi.ROLE_PUSH_BUTTON, SAVE))
-    print(f"result screen: frame, names, no decoration, Tab order; {os.path.basename(saved[0])} written")
+    print(f"result screen: frame, names, no decoration, panel, heading, no hidden list, first focus, Tab order; "
+          f"{os.path.basename(saved[0])} written")
 
 
 def stop():
