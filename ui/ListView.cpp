@@ -150,7 +150,8 @@ QWidget* ListView::makeList()
     m_list->setAccessibleName(L::t(u"list.title"_s));
     m_rows = new ui::ConversationListModel(m_list);
     m_list->setModel(m_rows);
-    m_list->setItemDelegate(new ui::ConversationDelegate(m_list));
+    auto* rowLook = new ui::ConversationDelegate(m_list);
+    m_list->setItemDelegate(rowLook);
     m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setAlternatingRowColors(false);
@@ -158,6 +159,10 @@ QWidget* ListView::makeList()
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->viewport()->setAutoFillBackground(false);
     frame->addWidget(m_list);
+    // The list asks for no height beyond one row: it takes what the screen leaves over, and gives
+    // way first in a small window, so that the save button stays in sight.
+    m_listPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    m_listPanel->setMinimumHeight(rowLook->sizeHint({}, {}).height() + 2 * listInset);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!m_showing) {
             writeSelection();

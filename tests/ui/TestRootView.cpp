@@ -6,7 +6,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QListView>
+#include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -87,6 +91,9 @@ private Q_SLOTS:
     void firstFocusAndEscape();
     void keysCloseTheWindow_data();
     void keysCloseTheWindow();
+    void saveStaysInSightAtTheMinimumSize();
+    void saveStaysInSightInEveryLanguage_data();
+    void saveStaysInSightInEveryLanguage();
 
 private:
     std::unique_ptr<RootView> makeRoot();
@@ -97,8 +104,9 @@ private:
 
 void TestRootView::initTestCase()
 {
-    // French, so that what is translated and what is not can be told apart.
-    qputenv("LANGUAGE", "fr");
+    // French, so that what is translated and what is not can be told apart, unless this run checks
+    // another language for the one below.
+    qputenv("LANGUAGE", qEnvironmentVariable("QUILLO_TEST_LANGUAGE", u"fr"_s).toUtf8());
 }
 
 void TestRootView::init()
@@ -405,6 +413,56 @@ void TestRootView::keysCloseTheWindow()
     QTRY_VERIFY(QApplication::focusWidget() != nullptr);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::ControlModifier);
     QTRY_VERIFY(!root->isVisible());
+}
+
+void TestRootView::saveStaysInSightAtTheMinimumSize()
+{
+    // Many conversations, names that ask for the address book, and the banner opened by Allow: the
+    // list gives way, and the screen needs no scrolling.
+    writeHistory();
+    auto book = std::make_shared<quillo::MemoryAddressBook>();
+    book->setStatus(ContactsAuthorization::denied);
+    const auto root = std::make_unique<RootView>(book, m_user, m_workspace);
+    root->resize(520, 600);
+    root->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(root->model().stage().is, Case::list, loadTimeout);
+    QTRY_VERIFY(child<QWidget>(*root, u"contactsBanner"_s)->isVisible());
+    QTest::mouseClick(child<QPushButton>(*root, u"allowContactsButton"_s), Qt::LeftButton);
+    QTRY_VERIFY(child<QWidget>(*root, u"contactsWhere"_s)->isVisible());
+    root->resize(520, 1);
+    QTest::qWait(50);
+    QTRY_COMPARE(root->height(), root->minimumHeight());
+    const auto* scroller = child<QScrollArea>(*root, u"screenScroller"_s);
+    QCOMPARE(scroller->verticalScrollBar()->maximum(), 0);
+    const QWidget* save = child<QWidget>(*root, u"saveButton"_s);
+    const QRect shown(save->mapTo(scroller->viewport(), QPoint(0, 0)), save->size());
+    QVERIFY(scroller->viewport()->rect().contains(shown));
+    const auto* list = child<QListView>(*root, u"conversationList"_s);
+    QVERIFY(list->height() >= list->sizeHintForRow(0));
+}
+
+// The texts' lengths differ by language, and the language is chosen once per process: each runs
+// the test above in a process of its own.
+void TestRootView::saveStaysInSightInEveryLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    for (const QString& language : { u"fr"_s, u"en"_s, u"es"_s, u"pt"_s, u"nl"_s }) {
+        QTest::newRow(qPrintable(language)) << language;
+    }
+}
+
+void TestRootView::saveStaysInSightInEveryLanguage()
+{
+    QFETCH(QString, language);
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QUILLO_TEST_LANGUAGE"_s, language);
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(), { u"saveStaysInSightAtTheMinimumSize"_s });
+    QVERIFY(run.waitForFinished(loadTimeout * 2));
+    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, run.readAll().constData());
 }
 
 QTEST_MAIN(TestRootView)
