@@ -14,6 +14,7 @@
 #include "messages/Icu.h"
 #include "messages/Messages.h"
 #include "model/Model.h"
+#include "ui/ConversationDelegate.h"
 #include "ui/Icons.h"
 #include "ui/Toolkit.h"
 
@@ -45,6 +46,12 @@ BackupList::BackupList(Model& m, QWidget* parent)
     setLayoutDirection(Qt::LeftToRight);
     setSpacing(0);
     setStyleSheet(u"QListWidget::item { padding: %1px 4px; }"_s.arg(rowPadding));
+    // The selection's fill keeps the selected row's text and lock readable, as the conversations' does.
+    QPalette colours = palette();
+    for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
+        colours.setColor(group, QPalette::Highlight, ConversationDelegate::selectionFill(colours, group));
+    }
+    setPalette(colours);
     connect(this, &QListWidget::itemClicked, this, [this](const QListWidgetItem* item) { open(item); });
     connect(this, &QListWidget::itemActivated, this, [this](const QListWidgetItem* item) { open(item); });
 }

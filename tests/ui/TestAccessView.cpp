@@ -434,8 +434,9 @@ void TestAccessView::lockStandsOut_data()
     QPalette dark(QColor(0x35, 0x35, 0x35), QColor(0x2D, 0x2D, 0x2D));
     dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
     dark.setColor(QPalette::Text, QColor(0xF2, 0xF2, 0xF2));
-    dark.setColor(QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
-    dark.setColor(QPalette::HighlightedText, Qt::white);
+    // A light blue selection under near-white text, as some dark themes pair them.
+    dark.setColor(QPalette::Highlight, QColor(0x3D, 0xAE, 0xE9));
+    dark.setColor(QPalette::HighlightedText, QColor(0xFC, 0xFC, 0xFC));
     QTest::newRow("dark") << dark;
 }
 
@@ -453,9 +454,9 @@ void TestAccessView::lockStandsOut()
     const auto item = std::find_if(locked.cbegin(), locked.cend(),
         [](const QListWidgetItem* each) { return each->data(Qt::UserRole).toString().endsWith(u"/locked"_s); });
     QVERIFY(item != locked.cend());
-    // On the list, and on a selected row.
-    for (const auto& [mode, background] : { std::pair { QIcon::Normal, palette.color(QPalette::Base) },
-             std::pair { QIcon::Selected, palette.color(QPalette::Highlight) } }) {
+    // On the list, and on a selected row, whose fill the list may deepen.
+    for (const auto& [mode, background] : { std::pair { QIcon::Normal, rows->palette().color(QPalette::Base) },
+             std::pair { QIcon::Selected, rows->palette().color(QPalette::Highlight) } }) {
         const QColor lock = strongestOn((*item)->icon().pixmap(16, mode), background);
         QVERIFY2(quillo::ui::contrast(lock, background) >= quillo::ui::distinctContrast,
             qPrintable(lock.name() + u" on "_s + background.name()));
