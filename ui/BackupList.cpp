@@ -15,6 +15,7 @@
 #include "messages/Messages.h"
 #include "model/Model.h"
 #include "ui/ConversationDelegate.h"
+#include "ui/FocusRing.h"
 #include "ui/Icons.h"
 #include "ui/Toolkit.h"
 
@@ -52,6 +53,7 @@ BackupList::BackupList(Model& m, QWidget* parent)
         colours.setColor(group, QPalette::Highlight, ConversationDelegate::selectionFill(colours, group));
     }
     setPalette(colours);
+    setItemDelegate(new FocusRingDelegate(this));
     connect(this, &QListWidget::itemClicked, this, [this](const QListWidgetItem* item) { open(item); });
     connect(this, &QListWidget::itemActivated, this, [this](const QListWidgetItem* item) { open(item); });
 }

@@ -14,6 +14,7 @@ namespace {
 
 constexpr qreal gapWidth = 1;
 constexpr int fieldRadius = 6;
+constexpr qreal rowRingRadius = 4;
 
 // `color` moved towards `strong` until it stands apart from both `inside` and `outside`: moving
 // towards the text colour of both only strengthens the contrast already reached.
@@ -57,6 +58,19 @@ void frameField(QLineEdit* field)
                          " background: palette(base); }"
                          " QLineEdit:focus { border: 2px solid %2; padding: 3px 6px; }"_s.arg(
                              border.name(), focused.name(), QString::number(fieldRadius)));
+}
+
+void FocusRingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem plain(option);
+    plain.state.setFlag(QStyle::State_HasFocus, false);
+    QStyledItemDelegate::paint(painter, plain, index);
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        const QPalette::ColorGroup group
+            = option.state.testFlag(QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+        paintFocusRing(
+            *painter, option.palette, option.rect, rowRingRadius, option.palette.color(group, QPalette::Base));
+    }
 }
 
 }  // namespace quillo::ui

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QRectF>
+#include <QStyledItemDelegate>
 
 class QLineEdit;
 class QPainter;
@@ -24,5 +25,17 @@ void paintFocusRing(QPainter& painter, const QPalette& palette, const QRectF& ed
 // Gives a text field a rounded border that stands apart from the field and from the window in
 // the field's palette, and a wider one in the focus ring's colour while it has the focus.
 void frameField(QLineEdit* field);
+
+// Draws a list's rows as the style does, and the focus ring around the current one while the list
+// has the focus, in place of the style's faint focus frame.
+class FocusRingDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
 
 }  // namespace quillo::ui

@@ -117,6 +117,7 @@ private Q_SLOTS:
     void failedBackupSaysWhy();
     void chooserGoesBackToTheOpenHistory();
     void backFromThePasswordIsOnItsRow();
+    void enteringTheBackupsFramesARow();
     void lockStandsOut_data();
     void lockStandsOut();
     void chosenFolderOpensOrSaysWhy_data();
@@ -425,6 +426,27 @@ void TestAccessView::backFromThePasswordIsOnItsRow()
     QCOMPARE(m_model->backupFolder(), locked);
     QTRY_COMPARE_WITH_TIMEOUT(
         m_model->stage(), Model::Stage::password(quillo::MessagesError::needsPassword), loadTimeout);
+}
+
+void TestAccessView::enteringTheBackupsFramesARow()
+{
+    quillo::testing::writeFoundBackups();
+    AccessView view(*m_model, m_workspace);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    auto* rows = child<QListWidget>(view, u"backupList"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(rows->count(), 2, loadTimeout);
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>(view, u"chooseButton"_s));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), rows);
+    QVERIFY(rows->currentItem() != nullptr);
+    QVERIFY(rows->selectedItems().isEmpty());
+    const QRect row = rows->visualItemRect(rows->currentItem());
+    const QImage shot = rows->viewport()->grab(row).toImage().scaled(row.size());
+    const QColor base = rows->palette().color(QPalette::Base);
+    const QColor ring = shot.pixelColor(1, row.height() / 2);
+    QVERIFY2(quillo::ui::contrast(ring, base) >= quillo::ui::distinctContrast,
+        qPrintable(ring.name() + u" on "_s + base.name()));
 }
 
 void TestAccessView::lockStandsOut_data()
