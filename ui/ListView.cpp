@@ -20,6 +20,7 @@
 #include "ui/FocusRing.h"
 #include "ui/Keyboard.h"
 #include "ui/PeriodView.h"
+#include "ui/PushButton.h"
 #include "ui/Toolkit.h"
 
 using namespace Qt::StringLiterals;
@@ -103,9 +104,8 @@ QWidget* ListView::makeBanner()
     QLabel* ask = ui::makeLabel(L::t(u"contacts.ask"_s), 12.5, QFont::Normal, false, m_banner);
     ask->setWordWrap(true);
     row->addWidget(ask, 1);
-    auto* allow = new QPushButton(L::t(u"contacts.allow"_s), m_banner);
+    auto* allow = new ui::PushButton(L::t(u"contacts.allow"_s), m_banner);
     allow->setObjectName(u"allowContactsButton"_s);
-    allow->setAccessibleName(allow->text());
     allow->setAccessibleDescription(ask->text());
     // The small control size of the design.
     allow->setFont(ui::systemFont(11));

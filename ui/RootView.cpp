@@ -22,6 +22,7 @@
 #include "ui/Keyboard.h"
 #include "ui/ListView.h"
 #include "ui/PasswordView.h"
+#include "ui/PushButton.h"
 #include "ui/ScreenScroller.h"
 #include "ui/Spinner.h"
 #include "ui/Toolkit.h"
@@ -175,9 +176,8 @@ QWidget* RootView::makeErrorView()
     ui::setHeading(message);
     ui::setScreen(view, message->text());
     column->addWidget(message);
-    auto* retry = new QPushButton(L::t(u"access.retry"_s), view);
+    auto* retry = new ui::PushButton(L::t(u"access.retry"_s), view);
     retry->setObjectName(u"errorRetryButton"_s);
-    retry->setAccessibleName(retry->text());
     connect(retry, &QPushButton::clicked, this, [this] { m_model->start(); });
     column->addWidget(retry, 0, Qt::AlignHCenter);
     ui::focusWhenShown(view, [retry] { return retry; });

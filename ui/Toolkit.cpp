@@ -1,7 +1,7 @@
 #include "ui/Toolkit.h"
 
 #include "model/Model.h"
-#include "ui/LinkButton.h"
+#include "ui/PushButton.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -169,7 +169,6 @@ QLabel* makeWrappingLabel(const QString& text, qreal points, QFont::Weight weigh
 QPushButton* makeLinkButton(const QString& text, qreal points, QWidget* parent)
 {
     auto* button = new LinkButton(text, parent);
-    button->setAccessibleName(text);
     button->setFont(systemFont(points));
     button->setCursor(Qt::PointingHandCursor);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -97,7 +97,7 @@ QLabel* makeLabel(const QString& text, qreal points, QFont::Weight weight = QFon
 QLabel* makeWrappingLabel(const QString& text, qreal points, QFont::Weight weight, bool secondary, QWidget* parent);
 
 // A borderless push button that reads as a link, in the system font at `points`, at its natural
-// width; its text keeps a readable contrast on the window colour. See LinkButton.
+// width; its text keeps a readable contrast on the window colour.
 QPushButton* makeLinkButton(const QString& text, qreal points, QWidget* parent);
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 
 #include "ui/BigButton.h"
 #include "ui/FocusRing.h"
+#include "ui/PushButton.h"
 #include "ui/Toolkit.h"
 
 using namespace Qt::StringLiterals;
@@ -23,6 +24,7 @@ enum class Control
     lightButton,
     link,
     field,
+    platformButton,  // the desktop's own look, as the error view's and the banner's
 };
 
 QPalette darkPalette()
@@ -71,6 +73,9 @@ struct Host
             auto* field = new QLineEdit(&window);
             ui::frameField(field);
             return field;
+        }
+        if (kind == Control::platformButton) {
+            return new ui::PushButton(u"Allow"_s, &window);
         }
         if (kind == Control::link) {
             QPushButton* link = ui::makeLinkButton(u"Open another history"_s, 12, &window);
@@ -141,6 +146,7 @@ void TestFocus::ringStandsOut_data()
         { "light button", Control::lightButton },
         { "link", Control::link },
         { "field", Control::field },
+        { "platform button", Control::platformButton },
     };
     for (const auto& [paletteName, palette] : palettes) {
         for (const auto& [kindName, kind] : kinds) {
