@@ -54,10 +54,11 @@ void frameField(QLineEdit* field)
         = distinctFrom(colours.color(QPalette::Highlight), base, window, colours.color(QPalette::Text));
     // The focused border is a pixel wider on each side and the padding a pixel narrower, so that
     // the text stays where it is.
+    // The fill is the one the borders were measured against.
     field->setStyleSheet(u"QLineEdit { border: 1px solid %1; border-radius: %3px; padding: 4px 7px;"
-                         " background: palette(base); }"
+                         " background: %4; }"
                          " QLineEdit:focus { border: 2px solid %2; padding: 3px 6px; }"_s.arg(
-                             border.name(), focused.name(), QString::number(fieldRadius)));
+                             border.name(), focused.name(), QString::number(fieldRadius), base.name()));
 }
 
 void FocusRingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
