@@ -58,11 +58,19 @@ void TestShortScreen::windowStaysOnTheScreenAndScrolls()
     QTRY_COMPARE_WITH_TIMEOUT(child<QListWidget>(*root, u"backupList"_s)->count(), 2, 20000);
     QTRY_VERIFY(child<QWidget>(*root, u"accessView"_s)->minimumHeight() > room);
     QVERIFY(root->minimumHeight() <= room);
+    // The focus the screen gives its first control is scrolled into view, as Tab's is.
+    const auto* scroller = child<QScrollArea>(*root, u"screenScroller"_s);
+    QTRY_VERIFY(scroller->verticalScrollBar()->isVisible());
+    QWidget* first = QApplication::focusWidget();
+    QVERIFY(first != nullptr);
+    QCOMPARE(first->objectName(), u"chooseButton"_s);
+    QTRY_VERIFY2(
+        scroller->viewport()->rect().contains(QRect(first->mapTo(scroller->viewport(), QPoint(0, 0)), first->size())),
+        "the first focus is out of sight");
     // As small as it goes: the footer never covers the screen's area, and Tab brings each control
     // into view.
     root->resize(520, 1);
     QTRY_COMPARE(root->height(), root->minimumHeight());
-    const auto* scroller = child<QScrollArea>(*root, u"screenScroller"_s);
     QTRY_VERIFY(scroller->verticalScrollBar()->isVisible());
     QVERIFY(scroller->geometry().bottom() < child<QWidget>(*root, u"footer"_s)->y());
     QStringList reached;
