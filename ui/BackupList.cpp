@@ -65,6 +65,7 @@ void BackupList::showFound()
     const QListWidgetItem* current = currentItem();
     const QString keep = current != nullptr ? current->data(folderRole).toString() : QString();
     const bool hadCurrent = current != nullptr;
+    const bool wasSelected = hadCurrent && current->isSelected();
     clear();
     // Rows without the lock keep its room, so that every name starts at the same place.
     QPixmap blank(QSize(lockSize, lockSize) * devicePixelRatioF());
@@ -90,7 +91,8 @@ void BackupList::showFound()
     }
     const int row = hadCurrent ? rowOf(keep) : chosenRow();
     if (row >= 0) {
-        setCurrentRow(row);
+        const bool select = !hadCurrent || wasSelected;
+        setCurrentRow(row, select ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
     }
     updateGeometry();
 }

@@ -447,6 +447,15 @@ void TestAccessView::enteringTheBackupsFramesARow()
     const QColor ring = shot.pixelColor(1, row.height() / 2);
     QVERIFY2(quillo::ui::contrast(ring, base) >= quillo::ui::distinctContrast,
         qPrintable(ring.name() + u" on "_s + base.name()));
+    // Found again, the rows keep that row current, still unselected.
+    const QString current = rows->currentItem()->data(Qt::UserRole).toString();
+    const QSignalSpy found(m_model.get(), &Model::objectWillChange);
+    m_model->findBackups();
+    QTRY_VERIFY_WITH_TIMEOUT(!found.isEmpty(), loadTimeout);
+    QCoreApplication::processEvents();
+    QVERIFY(rows->currentItem() != nullptr);
+    QCOMPARE(rows->currentItem()->data(Qt::UserRole).toString(), current);
+    QVERIFY(rows->selectedItems().isEmpty());
 }
 
 void TestAccessView::lockStandsOut_data()
