@@ -434,10 +434,11 @@ void TestRootView::saveStaysInSightAtTheMinimumSize()
     QTest::qWait(50);
     QTRY_COMPARE(root->height(), root->minimumHeight());
     const auto* scroller = child<QScrollArea>(*root, u"screenScroller"_s);
-    QCOMPARE(scroller->verticalScrollBar()->maximum(), 0);
+    // The footer's lines and the window's minimum settle over a few turns of the event loop.
+    QTRY_COMPARE(scroller->verticalScrollBar()->maximum(), 0);
     const QWidget* save = child<QWidget>(*root, u"saveButton"_s);
-    const QRect shown(save->mapTo(scroller->viewport(), QPoint(0, 0)), save->size());
-    QVERIFY(scroller->viewport()->rect().contains(shown));
+    QTRY_VERIFY(
+        scroller->viewport()->rect().contains(QRect(save->mapTo(scroller->viewport(), QPoint(0, 0)), save->size())));
     const auto* list = child<QListView>(*root, u"conversationList"_s);
     QVERIFY(list->height() >= list->sizeHintForRow(0));
 }
