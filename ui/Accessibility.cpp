@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFocusFrame>
 #include <QLabel>
 #include <QList>
 #include <QWidget>
@@ -28,10 +29,12 @@ bool isScreen(const QObject* object)
 }
 
 // Whether assistive technologies see `widget` among its parent's children: not a window, not
-// decorative, and not a screen that is not shown (the window keeps some screens for later).
+// decorative, not a focus frame (as Qt's own containers leave them out), and not a screen that is
+// not shown (the window keeps some screens for later).
 bool isSeen(const QWidget& widget)
 {
-    return !widget.isWindow() && !isDecorative(&widget) && !(isScreen(&widget) && widget.isHidden());
+    return !widget.isWindow() && !isDecorative(&widget) && qobject_cast<const QFocusFrame*>(&widget) == nullptr
+        && !(isScreen(&widget) && widget.isHidden());
 }
 
 // The widget children that assistive technologies see, in the order Qt gives them.

@@ -1,8 +1,11 @@
 #include "ui/FocusRing.h"
 
+#include <QEvent>
+#include <QFocusFrame>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
+#include <QPointer>
 
 #include "ui/Toolkit.h"
 
@@ -22,6 +25,51 @@ QColor distinctFrom(const QColor& color, const QColor& inside, const QColor& out
 {
     return readableOn(readableOn(color, inside, strong, distinctContrast), outside, strong, distinctContrast);
 }
+
+// The style's focus frame, which follows its control about, painted as the focus ring.
+class RingFrame : public QFocusFrame
+{
+public:
+    using QFocusFrame::QFocusFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        paintFocusRing(painter, palette(), rect(), rowRingRadius, palette().color(QPalette::Window));
+    }
+};
+
+// Lives as a child of the control; puts the frame on it while it has the focus.
+class RingKeeper : public QObject
+{
+public:
+    explicit RingKeeper(QWidget* control)
+        : QObject(control)
+        , m_control(control)
+        , m_frame(new RingFrame(control))
+    {
+        // Until its control has the focus; a frame is shown as its parent's children are.
+        m_frame->hide();
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The frame lives beside the control once shown, and may go first when their parent goes.
+        if (m_frame != nullptr && event->type() == QEvent::FocusIn) {
+            m_frame->setWidget(m_control);
+        } else if (m_frame != nullptr && event->type() == QEvent::FocusOut) {
+            m_frame->setWidget(nullptr);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_control;
+    QPointer<RingFrame> m_frame;
+};
 
 }  // namespace
 
@@ -59,6 +107,11 @@ void frameField(QLineEdit* field)
                          " background: %4; }"
                          " QLineEdit:focus { border: 2px solid %2; padding: 3px 6px; }"_s.arg(
                              border.name(), focused.name(), QString::number(fieldRadius), base.name()));
+}
+
+void ringWhenFocused(QWidget* control)
+{
+    new RingKeeper(control);
 }
 
 void FocusRingDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

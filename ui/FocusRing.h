@@ -26,6 +26,10 @@ void paintFocusRing(QPainter& painter, const QPalette& palette, const QRectF& ed
 // the field's palette, and a wider one in the focus ring's colour while it has the focus.
 void frameField(QLineEdit* field);
 
+// Shows the focus ring just outside `control` while it has the focus, for a control of the
+// desktop's own whose focus frame does not stand apart (a combo box, a date field).
+void ringWhenFocused(QWidget* control);
+
 // Draws a list's rows as the style does, and the focus ring around the current one while the list
 // has the focus, in place of the style's faint focus frame.
 class FocusRingDelegate : public QStyledItemDelegate

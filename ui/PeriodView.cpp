@@ -12,6 +12,7 @@
 
 #include "l10n/L10n.h"
 #include "model/Model.h"
+#include "ui/FocusRing.h"
 #include "ui/Toolkit.h"
 
 using namespace Qt::StringLiterals;
@@ -83,6 +84,10 @@ QWidget* PeriodView::makeChoice()
     connect(m_to, &QDateEdit::dateChanged, this, [this] { writeDates(false); });
     row->addWidget(m_from);
     row->addWidget(m_to);
+    for (QWidget* control :
+        { static_cast<QWidget*>(m_choice), static_cast<QWidget*>(m_from), static_cast<QWidget*>(m_to) }) {
+        ringWhenFocused(control);
+    }
     return line;
 }
 

@@ -1,3 +1,5 @@
+#include <QComboBox>
+#include <QDateEdit>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,7 +27,15 @@ enum class Control
     link,
     field,
     platformButton,  // the desktop's own look, as the error view's and the banner's
+    combo,  // the desktop's own, ringed from outside, as the period's choice
+    date,
 };
+
+// Whether the ring lies just outside the control rather than just inside its edge.
+bool ringedOutside(Control kind)
+{
+    return kind == Control::combo || kind == Control::date;
+}
 
 QPalette darkPalette()
 {
@@ -74,6 +84,12 @@ struct Host
             ui::frameField(field);
             return field;
         }
+        if (ringedOutside(kind)) {
+            QWidget* ringed
+                = kind == Control::combo ? static_cast<QWidget*>(new QComboBox(&window)) : new QDateEdit(&window);
+            ui::ringWhenFocused(ringed);
+            return ringed;
+        }
         if (kind == Control::platformButton) {
             return new ui::PushButton(u"Allow"_s, &window);
         }
@@ -86,14 +102,14 @@ struct Host
             u"Save"_s, kind == Control::primaryButton, [this] { ++clicks; }, &window);
     }
 
-    // The pixel of the control's left edge, halfway down, that stands out most from `against`:
+    // The pixel about the control's left edge, halfway down, that stands out most from `against`:
     // the ring or border lies there, and no text.
     QColor edge(const QColor& against)
     {
         const QImage image = shot();
         const QRect area = control->geometry();
         QColor found = against;
-        for (int x = area.left(); x <= area.left() + 1; ++x) {
+        for (int x = area.left() - 2; x <= area.left() + 1; ++x) {
             for (int y = area.center().y() - 2; y <= area.center().y() + 2; ++y) {
                 if (ui::contrast(image.pixelColor(x, y), against) > ui::contrast(found, against)) {
                     found = image.pixelColor(x, y);
@@ -103,11 +119,11 @@ struct Host
         return found;
     }
 
-    // The pixel just inside the control's left edge, halfway down.
-    QColor insideEdge()
+    // The pixel `dx` from the control's left edge, halfway down.
+    QColor besideEdge(int dx)
     {
         const QRect area = control->geometry();
-        return shot().pixelColor(area.left() + 1, area.center().y());
+        return shot().pixelColor(area.left() + dx, area.center().y());
     }
 
     QImage shot() { return window.grab().toImage().scaled(window.size()); }
@@ -147,6 +163,8 @@ void TestFocus::ringStandsOut_data()
         { "link", Control::link },
         { "field", Control::field },
         { "platform button", Control::platformButton },
+        { "combo box", Control::combo },
+        { "date field", Control::date },
     };
     for (const auto& [paletteName, palette] : palettes) {
         for (const auto& [kindName, kind] : kinds) {
@@ -165,18 +183,24 @@ void TestFocus::ringStandsOut()
     const QColor base = palette.color(QPalette::Base);
     host.control->clearFocus();
     const QColor unfocused = host.edge(window);
-    const QColor unfocusedInside = host.insideEdge();
+    // Where the ring lies: just inside the edge, or just outside.
+    const int ringAt = ringedOutside(kind) ? -1 : 1;
+    const QColor unfocusedInside = host.besideEdge(ringAt);
     if (kind == Control::field) {
         // A field's border shows where to type whether or not it has the focus.
         QVERIFY2(ui::contrast(unfocused, window) >= ui::distinctContrast, ratio(unfocused, window));
         QVERIFY2(ui::contrast(unfocused, base) >= ui::distinctContrast, ratio(unfocused, base));
     }
+    if (ringedOutside(kind)) {
+        // Without the focus, no ring: only the style's own, fainter frame.
+        QVERIFY2(ui::contrast(unfocused, window) < ui::distinctContrast, ratio(unfocused, window));
+    }
     host.control->setFocus(Qt::OtherFocusReason);
     QVERIFY(host.control->hasFocus());
     const QColor focused = host.edge(window);
     QVERIFY2(ui::contrast(focused, window) >= ui::distinctContrast, ratio(focused, window));
-    // The focus changes what lies just inside the edge.
-    const QColor focusedInside = host.insideEdge();
+    // The focus changes what lies there.
+    const QColor focusedInside = host.besideEdge(ringAt);
     QVERIFY2(ui::contrast(focusedInside, unfocusedInside) > 1.2, ratio(focusedInside, unfocusedInside));
     if (kind == Control::field) {
         QVERIFY2(ui::contrast(focused, base) >= ui::distinctContrast, ratio(focused, base));
