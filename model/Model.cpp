@@ -67,6 +67,7 @@ bool operator==(const Model::Stage& a, const Model::Stage& b)
     case Model::Stage::Case::done:
         return a.url == b.url && a.count == b.count && a.complete == b.complete;
     case Model::Stage::Case::error:
+        return a.reason == b.reason && a.notSaved == b.notSaved;
     case Model::Stage::Case::password:
         return a.reason == b.reason;
     default:

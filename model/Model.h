@@ -3,6 +3,7 @@
 #include "messages/AddressBook.h"
 #include "messages/Messages.h"
 #include "messages/backup/Backup.h"
+#include "model/SaveFailure.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -57,6 +58,8 @@ public:
         // error: why the history could not be opened; absent when a transcript was not written.
         // password: needsPassword, or wrongPassword once one was refused.
         std::optional<MessagesError> reason;
+        // error: where and why a transcript was not written; absent when the history failed.
+        std::optional<SaveFailure> notSaved;
 
         static Stage done(QUrl file, qint64 messages, bool complete = true)
         {
@@ -64,6 +67,10 @@ public:
         }
         static Stage error(std::optional<MessagesError> why) { return { Case::error, {}, 0, true, why }; }
         static Stage password(MessagesError why) { return { Case::password, {}, 0, true, why }; }
+        static Stage saveFailed(SaveFailure failure)
+        {
+            return { Case::error, {}, 0, true, std::nullopt, std::move(failure) };
+        }
         friend bool operator==(const Stage& a, const Stage& b);
     };
 
@@ -118,6 +125,8 @@ public:
     // Whether the history is a backup, and the one the open store came from (absent for the live
     // folder or while no store is open).
     bool readsBackup() const { return m_backup != nullptr; }
+    // The backup folder as chosen, while the history is a backup; empty otherwise.
+    const QString& backupFolder() const { return m_backupFolder; }
     const std::optional<backup::Info>& openBackup() const { return m_openBackup; }
 
     // Tests access: loads at once, or shows the access screen and, while the program started

@@ -23,7 +23,7 @@ class TestStrings : public QObject
 private Q_SLOTS:
     void initTestCase();
     void hasEveryKeyInEveryLanguage();
-    void usesPlaceholdersOnlyForCountsAndTheSpan();
+    void usesPlaceholdersOnlyForCountsTheSpanAndNames();
     void usesOnlyTypographicMarks();
     void punctuatesInEachLanguagesStyle_data();
     void punctuatesInEachLanguagesStyle();
@@ -81,7 +81,10 @@ void TestStrings::hasEveryKeyInEveryLanguage()
         u"password.title"_s, u"password.label"_s, u"password.hint"_s, u"password.open"_s, u"password.back"_s,
         // the period of a conversation
         u"period.span"_s, u"period.choice"_s, u"period.all"_s, u"period.months"_s, u"period.thisyear"_s,
-        u"period.lastyear"_s, u"period.dates"_s, u"period.from"_s, u"period.to"_s };
+        u"period.lastyear"_s, u"period.dates"_s, u"period.from"_s, u"period.to"_s,
+        // where and why a save or a load failed, and where a file went without a Downloads folder
+        u"error.readonly"_s, u"error.full"_s, u"error.missing"_s, u"error.denied"_s, u"error.notwritten"_s,
+        u"error.saveagain"_s, u"error.history"_s, u"done.home"_s };
     const QSet<QString> languages(l10n::supportedLanguages().cbegin(), l10n::supportedLanguages().cend());
 
     const l10n::StringTable& table = l10n::strings();
@@ -94,14 +97,21 @@ void TestStrings::hasEveryKeyInEveryLanguage()
     QVERIFY2(blank.isEmpty(), qPrintable(blank.join(u'\n')));
 }
 
-void TestStrings::usesPlaceholdersOnlyForCountsAndTheSpan()
+void TestStrings::usesPlaceholdersOnlyForCountsTheSpanAndNames()
 {
-    const QStringList wrong = misfits([](const QString& key, const QString&, const QString& text) {
+    // A count opens its text; the span holds its two dates; a folder's or a file's name stands
+    // inside the language's quotation marks; no other text holds a "%".
+    const QStringList names { u"error.readonly"_s, u"error.full"_s, u"error.missing"_s, u"error.denied"_s,
+        u"error.notwritten"_s, u"error.history"_s, u"done.home"_s };
+    const QRegularExpression quotedName(u"(« %@ »|«%@»|“%@”|‘%@’)"_s);
+    const QStringList wrong = misfits([&](const QString& key, const QString&, const QString& text) {
         const bool counts = key == u"list.count"_s || key == u"done.body"_s;
         if (key == u"period.span"_s) {
             return text.count(u'%') == 2 && text.count(u"%@"_s) == 2 && !text.startsWith(u"%@"_s);
         }
-        return text.count(u'%') == (counts ? 1 : 0) && text.startsWith(u"%@"_s) == counts;
+        const bool named = names.contains(key);
+        return text.count(u'%') == (counts || named ? 1 : 0) && text.startsWith(u"%@"_s) == counts
+            && text.contains(quotedName) == named;
     });
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
 }
