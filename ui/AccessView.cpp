@@ -3,7 +3,6 @@
 #include <array>
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -19,6 +18,7 @@
 #include "model/FailureText.h"
 #include "model/Model.h"
 #include "platform/Workspace.h"
+#include "ui/BackupChooser.h"
 #include "ui/BackupList.h"
 #include "ui/BigButton.h"
 #include "ui/Icons.h"
@@ -153,7 +153,7 @@ void AccessView::addButtons(QBoxLayout* column)
     m_failure->setObjectName(u"failureMessage"_s);
     column->addWidget(m_failure);
     auto* choose = new BigButton(
-        L::t(u"access.choose"_s), true, [this] { chooseFolder(); }, this);
+        L::t(u"access.choose"_s), true, [this] { ui::chooseBackup(m_model, this); }, this);
     choose->setObjectName(u"chooseButton"_s);
     column->addWidget(choose);
     // With a history open, the chooser goes back to it; otherwise it looks for the live folder again.
@@ -187,19 +187,11 @@ void AccessView::refresh()
     m_found->showFound();
     const Model::Stage& stage = m_model.stage();
     const bool failed = stage.is == Case::error && stage.reason;
-    m_failure->setText(failed ? L::t(failureKey(*stage.reason)) : QString());
+    // The folder chosen is named, then why it did not open.
+    const QString folder = QDir::toNativeSeparators(m_model.backupFolder());
+    m_failure->setText(
+        failed ? L::t(u"error.history"_s, { folder }) + u' ' + L::t(failureKey(*stage.reason)) : QString());
     m_failure->setVisible(failed);
-}
-
-void AccessView::chooseFolder()
-{
-    // The desktop's own folder chooser where it offers one (a portal or the desktop's dialog).
-    const QString folder = QFileDialog::getExistingDirectory(this, L::t(u"access.choose"_s), QDir::homePath());
-    if (folder.isEmpty()) {
-        return;
-    }
-    m_model.readBackup(folder);
-    m_model.start();
 }
 
 QBoxLayout* AccessView::makeSteps()

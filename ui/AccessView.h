@@ -36,7 +36,6 @@ private:
     QBoxLayout* makeFound();
     void addButtons(QBoxLayout* column);
     void refresh();
-    void chooseFolder();
     void showLibraryFolder();
     void fitWrappedTexts();
 

@@ -350,7 +350,9 @@ void TestAccessView::failedBackupSaysWhy()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     auto* failure = child<QLabel>(view, u"failureMessage"_s);
     QVERIFY(failure->isVisible());
-    QCOMPARE(failure->text(), L::t(u"error.notabackup"_s));
+    // The folder is named, then why it did not open.
+    QCOMPARE(failure->text(),
+        L::t(u"error.history"_s, { QDir::home().filePath(u"nothing here"_s) }) + u' ' + L::t(u"error.notabackup"_s));
     // Checking again looks at the live folder, and no longer at the backup.
     writeHistory();
     QTest::mouseClick(child<BigButton>(view, u"retryButton"_s), Qt::LeftButton);
@@ -400,6 +402,7 @@ void TestAccessView::chosenFolderOpensOrSaysWhy()
         if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
             answer.stop();
             QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
+            QCOMPARE(dialog->directory().absolutePath(), backupsFolder());  // where backups are kept
             dialog->setDirectory(folder);  // with nothing selected in it, the folder itself is chosen
             static_cast<QDialog*>(dialog)->accept();  // QFileDialog takes the chosen folder in its own accept()
         }
@@ -411,7 +414,7 @@ void TestAccessView::chosenFolderOpensOrSaysWhy()
     auto* failure = child<QLabel>(view, u"failureMessage"_s);
     if (stage.is == Case::error) {
         QTRY_VERIFY(failure->isVisible());
-        QCOMPARE(failure->text(), L::t(u"error.notabackup"_s));
+        QVERIFY(failure->text().endsWith(L::t(u"error.notabackup"_s)));
     } else {
         QCOMPARE(m_model->openBackup()->path, backupsFolder() + u"/plain"_s);
         QVERIFY(!failure->isVisible());
