@@ -523,7 +523,7 @@ StringTable build()
                 { u"nl"_s, QString::fromUtf16(entry.nl) },
             });
     }
-    table.insert(failureStrings());
+    table.insert(leadOnStrings());
     return table;
 }
 

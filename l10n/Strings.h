@@ -12,9 +12,10 @@ using StringTable = QHash<QString, QHash<QString, QString>>;
 // for macOS.
 const StringTable& strings();
 
-// The texts that say where and why a save or a load failed, and where a file went when the
-// Downloads folder was missing, in every build; strings() holds them too. Built on first use.
-const StringTable& failureStrings();
+// The texts that lead on, in every build: where and why a save or a load failed, where a file
+// went without a Downloads folder, how a backup found is opened. strings() holds them too. Built
+// on first use.
+const StringTable& leadOnStrings();
 
 // The texts of the desktop this build is for that stand in for the table's, with the keys only
 // that desktop has, each in every supported language; empty on macOS. Built on first use.

@@ -55,6 +55,11 @@ QString saveFailureKey(SaveProblem problem)
 
 }  // namespace
 
+QString openFailureText(const QString& where)
+{
+    return L::t(u"error.history"_s, { QDir::toNativeSeparators(where) });
+}
+
 QString saveFailureText(const SaveFailure& failure)
 {
     return L::t(saveFailureKey(failure.problem), { QDir::toNativeSeparators(failure.folder) });

@@ -171,6 +171,11 @@ void Model::changeHistory(std::shared_ptr<const HistorySource> source, std::shar
     setQuery({});
 }
 
+QString Model::historyPath() const
+{
+    return m_backup ? m_backupFolder : MessagesDB::path();
+}
+
 void Model::givePassword(QByteArrayView password)
 {
     if (m_backup) {

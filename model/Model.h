@@ -127,6 +127,8 @@ public:
     bool readsBackup() const { return m_backup != nullptr; }
     // The backup folder as chosen, while the history is a backup; empty otherwise.
     const QString& backupFolder() const { return m_backupFolder; }
+    // Where the history is read: that backup folder, or the live chat.db.
+    QString historyPath() const;
     const std::optional<backup::Info>& openBackup() const { return m_openBackup; }
 
     // Tests access: loads at once, or shows the access screen and, while the program started

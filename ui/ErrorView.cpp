@@ -1,6 +1,5 @@
 #include "ui/ErrorView.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -54,8 +53,7 @@ void ErrorView::addSaveFailure(const SaveFailure& failure)
 
 void ErrorView::addHistoryFailure(MessagesError reason)
 {
-    const QString where = m_model.readsBackup() ? m_model.backupFolder() : MessagesDB::path();
-    addMessage(L::t(u"error.history"_s, { QDir::toNativeSeparators(where) }), u"errorMessage"_s, 20, false);
+    addMessage(openFailureText(m_model.historyPath()), u"errorMessage"_s, 20, false);
     addMessage(L::t(failureKey(reason)), u"errorReason"_s, 14, true);
     addButton(u"access.retry"_s, u"errorRetryButton"_s, [this] { m_model.start(); });
     addButton(u"access.choose"_s, u"errorChooseButton"_s, [this] { ui::chooseBackup(m_model, this); });

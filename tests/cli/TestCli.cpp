@@ -247,7 +247,8 @@ void TestCli::exitCodes_data()
     QTest::newRow("unknown id") << QStringList { u"save"_s, u"g:Nobody"_s } << History::sample << 4 << u"'g:Nobody'"_s;
     QTest::newRow("unknown id to print") << QStringList { u"print"_s, u"p:"_s } << History::sample << 4 << u"'p:'"_s;
     QTest::newRow("unreadable store") << QStringList { u"list"_s } << History::unreadable << 1
-                                      << u"Couldn’t read Messages."_s;
+                                      << u"Couldn’t open the history “%1”.\nIts database doesn’t open"_s.arg(
+                                             QDir::home().filePath(u"Library/Messages/chat.db"_s));
     const QString missing = QDir::home().filePath(u"nowhere.vcf"_s);
     QTest::newRow("missing contacts file") << QStringList { u"list"_s, u"--contacts"_s,
         missing } << History::sample << 2 << u"quillo-export-cli: cannot read the contacts file '%1'."_s.arg(missing);

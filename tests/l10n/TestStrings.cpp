@@ -84,7 +84,9 @@ void TestStrings::hasEveryKeyInEveryLanguage()
         u"period.lastyear"_s, u"period.dates"_s, u"period.from"_s, u"period.to"_s,
         // where and why a save or a load failed, and where a file went without a Downloads folder
         u"error.readonly"_s, u"error.full"_s, u"error.missing"_s, u"error.denied"_s, u"error.notwritten"_s,
-        u"error.saveagain"_s, u"error.history"_s, u"done.home"_s };
+        u"error.saveagain"_s, u"error.history"_s, u"done.home"_s,
+        // how a backup found is opened, and which history is open
+        u"access.pick"_s, u"access.current"_s };
     const QSet<QString> languages(l10n::supportedLanguages().cbegin(), l10n::supportedLanguages().cend());
 
     const l10n::StringTable& table = l10n::strings();
@@ -229,6 +231,12 @@ void TestStrings::storesExactTexts_data()
     QTest::newRow("privacy") << u"privacy"_s << u"es"_s
                              << u"\U0001F512 Nada sale de tu Mac: el archivo se crea aquí y tú decides si lo envías."_s;
     QTest::newRow("own messages") << u"me"_s << u"nl"_s << u"Ik"_s;
+    QTest::newRow("French folder in guillemets")
+        << u"error.readonly"_s << u"fr"_s
+        << u"Le dossier \u00AB %@ \u00BB est en lecture seule : la conversation n\u2019a pas pu y être enregistrée."_s;
+    QTest::newRow("Dutch folder in single quotes")
+        << u"done.home"_s << u"nl"_s
+        << u"Er is geen map Downloads gevonden: het bestand staat in je thuismap, \u2018%@\u2019."_s;
     QTest::newRow("French colon in a reason")
         << u"error.damaged"_s << u"fr"_s << u"Cette sauvegarde est endommagée : ses messages sont illisibles."_s;
     QTest::newRow("English apostrophe in a reason")

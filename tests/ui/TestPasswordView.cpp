@@ -113,7 +113,7 @@ void TestPasswordView::showsTheTexts()
     QCOMPARE(child<QLabel>(view, u"passwordLabel"_s)->buddy(), field);
     const QString hint = child<QLabel>(view, u"passwordHint"_s)->text();
     QCOMPARE(hint, L::t(u"password.hint"_s));
-    QVERIFY(hint.contains(u"Finder or iTunes"_s) && hint.contains(u"not the iPhone\u2019s passcode"_s));
+    QVERIFY(hint.contains(u"Finder, iTunes or idevicebackup2"_s) && hint.contains(u"not the iPhone\u2019s passcode"_s));
     QCOMPARE(field->accessibleDescription(), hint);
     QVERIFY(child<BigButton>(view, u"openBackupButton"_s)->isPrimary());
     QCOMPARE(child<BigButton>(view, u"openBackupButton"_s)->text(), u"Open the backup"_s);

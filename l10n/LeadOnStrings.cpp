@@ -68,12 +68,17 @@ StringTable build()
                 u"No se encontró la carpeta Descargas: el archivo está en tu carpeta personal, «%@».",
                 u"Nenhuma pasta Downloads foi encontrada: o arquivo está na sua pasta pessoal, “%@”.",
                 u"Er is geen map Downloads gevonden: het bestand staat in je thuismap, ‘%@’.") },
+        { u"access.pick"_s,
+            texts(u"Sélectionne une sauvegarde pour l’ouvrir", u"Select a backup to open it",
+                u"Selecciona una copia de seguridad para abrirla", u"Selecione um backup para abri-lo",
+                u"Selecteer een reservekopie om die te openen") },
+        { u"access.current"_s, texts(u"ouvert", u"open now", u"abierto", u"aberto", u"nu open") },
     };
 }
 
 }  // namespace
 
-const StringTable& failureStrings()
+const StringTable& leadOnStrings()
 {
     static const StringTable table = build();
     return table;
