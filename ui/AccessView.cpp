@@ -2,9 +2,11 @@
 
 #include <array>
 
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
@@ -91,7 +93,16 @@ QWidget* makeCommand(QWidget* parent)
     monospace.setPointSizeF(ui::systemFont(12).pointSizeF());
     command->setFont(monospace);
     command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    box->addWidget(command);
+    auto* row = new QHBoxLayout;
+    box->addLayout(row);
+    row->addWidget(command, 1);
+    auto* copy = new QPushButton(L::t(u"access.copy"_s), panel);
+    copy->setObjectName(u"copyCommandButton"_s);
+    copy->setAccessibleName(copy->text());
+    copy->setFont(ui::systemFont(11));
+    QObject::connect(
+        copy, &QPushButton::clicked, panel, [] { QGuiApplication::clipboard()->setText(L::t(u"access.command"_s)); });
+    row->addWidget(copy, 0, Qt::AlignTop);
     return panel;
 }
 
@@ -211,6 +222,9 @@ QBoxLayout* AccessView::makeSteps()
         texts->addWidget(text);
         if (stepTable.at(i).showsCommand) {
             texts->addWidget(makeCommand(this));
+            QLabel* needs = ui::makeWrappingLabel(L::t(u"access.needs"_s), 12, QFont::Normal, true, this);
+            needs->setObjectName(u"commandNeeds"_s);
+            texts->addWidget(needs);
         }
         row->addLayout(texts, 1);
         steps->addLayout(row);

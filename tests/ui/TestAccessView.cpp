@@ -2,9 +2,11 @@
 #include <memory>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -144,6 +146,11 @@ void TestAccessView::showsTheTexts()
     QVERIFY(command->text().startsWith(u"mkdir -p ~/Library/Application\\ Support/MobileSync/Backup && "_s));
     QVERIFY(command->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
     QCOMPARE(command->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    // Under it, what it needs; beside it, a button that copies it whole.
+    QCOMPARE(child<QLabel>(view, u"commandNeeds"_s)->text(), L::t(u"access.needs"_s));
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(child<QPushButton>(view, u"copyCommandButton"_s), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), command->text());
 }
 
 void TestAccessView::stepsAreNumberedInOrder()
@@ -169,7 +176,7 @@ void TestAccessView::stepsAreNumberedInOrder()
 void TestAccessView::sizes()
 {
     AccessView view(*m_model, m_workspace);
-    view.resize(560, 600);
+    view.resize(560, 640);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     auto* badge = child<QLabel>(view, u"stepBadge1"_s);
@@ -189,7 +196,7 @@ void TestAccessView::sizes()
     QCOMPARE(choose->width(), 560 - 2 * 26);
     QCOMPARE(retry->y() - choose->geometry().bottom() - 1, 18);
     auto* hint = child<QLabel>(view, u"relaunchHint"_s);
-    QCOMPARE(hint->geometry().bottom() + 1, 600 - 26);
+    QCOMPARE(hint->geometry().bottom() + 1, 640 - 26);
 }
 
 void TestAccessView::openShowsTheLibraryFolder_data()
@@ -273,13 +280,13 @@ void TestAccessView::tabReachesEveryButton()
     view.show();
     QVERIFY(QTest::qWaitForWindowActive(&view));
     QSet<QString> reached;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 8; ++i) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view, Qt::Key_Tab);
         if (QWidget* focused = QApplication::focusWidget()) {
             reached.insert(focused->objectName());
         }
     }
-    QCOMPARE(reached, (QSet<QString> { u"openButton"_s, u"chooseButton"_s, u"retryButton"_s }));
+    QCOMPARE(reached, (QSet<QString> { u"copyCommandButton"_s, u"openButton"_s, u"chooseButton"_s, u"retryButton"_s }));
 }
 
 void TestAccessView::listsTheBackupsFound()

@@ -326,9 +326,11 @@ void TestRootView::failuresSayWhatAndLeadOn()
     const QString label = screen == u"errorView"_s ? u"errorMessage"_s : u"failureMessage"_s;
     QTRY_VERIFY2(
         child<QLabel>(*root, label)->text().startsWith(message), qPrintable(child<QLabel>(*root, label)->text()));
+    // The ways on, besides the access screen's helpers (the home folder, the command's copy).
+    const QStringList helpers { u"openButton"_s, u"copyCommandButton"_s };
     QStringList shown;
     for (const QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
-        if (button->isVisible() && button->objectName() != u"openButton"_s) {
+        if (button->isVisible() && !helpers.contains(button->objectName())) {
             shown.append(button->objectName());
         }
     }
