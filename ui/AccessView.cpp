@@ -135,6 +135,8 @@ AccessView::AccessView(Model& m, Workspace& workspace, QWidget* parent)
     auto* last = new QHBoxLayout;
     QLabel* hint = ui::makeWrappingLabel(L::t(u"access.relaunch"_s), 12, QFont::Normal, true, this);
     hint->setObjectName(u"relaunchHint"_s);
+    // The first run's help is left out of the chooser of another history.
+    hint->setVisible(!m_model.store());
     last->addWidget(hint, 1);
     QPushButton* open = ui::makeLinkButton(L::t(u"access.open"_s), 12, this);
     open->setObjectName(u"openButton"_s);
@@ -153,6 +155,9 @@ QBoxLayout* AccessView::makeFound()
     m_foundTitle = ui::makeWrappingLabel(L::t(u"access.backups"_s), 14, QFont::DemiBold, false, this);
     m_foundTitle->setObjectName(u"backupsTitle"_s);
     found->addWidget(m_foundTitle);
+    m_foundHint = ui::makeWrappingLabel(L::t(u"access.pick"_s), 12, QFont::Normal, true, this);
+    m_foundHint->setObjectName(u"backupsHint"_s);
+    found->addWidget(m_foundHint);
     m_found = new ui::BackupList(m_model, this);
     found->addWidget(m_found);
     return found;
@@ -194,6 +199,7 @@ void AccessView::refresh()
 {
     const bool found = !m_model.backups().isEmpty() || m_model.liveFolderFound();
     m_foundTitle->setVisible(found);
+    m_foundHint->setVisible(found);
     m_found->setVisible(found);
     m_found->showFound();
     const Model::Stage& stage = m_model.stage();

@@ -42,6 +42,7 @@ private:
     Model& m_model;
     Workspace& m_workspace;
     QLabel* m_foundTitle = nullptr;
+    QLabel* m_foundHint = nullptr;
     ui::BackupList* m_found = nullptr;
     QLabel* m_failure = nullptr;
 };

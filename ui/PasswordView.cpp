@@ -11,6 +11,7 @@
 #include "l10n/L10n.h"
 #include "model/FailureText.h"
 #include "model/Model.h"
+#include "ui/BackupList.h"
 #include "ui/BigButton.h"
 #include "ui/Spinner.h"
 #include "ui/Toolkit.h"
@@ -40,6 +41,14 @@ PasswordView::PasswordView(Model& m, QWidget* parent)
     QLabel* title = ui::makeWrappingLabel(L::t(u"password.title"_s), 24, QFont::DemiBold, false, this);
     title->setObjectName(u"passwordTitle"_s);
     column->addWidget(title);
+    // Which backup the password opens: its device and its date, once the load has read them.
+    const std::optional<backup::Info>& chosen = m_model.chosenBackup();
+    if (chosen) {
+        QLabel* which = ui::makeWrappingLabel(ui::backupTitle(*chosen), 14, QFont::Normal, true, this);
+        which->setObjectName(u"passwordBackup"_s);
+        which->setToolTip(chosen->path);
+        column->addWidget(which);
+    }
 
     auto* field = new QVBoxLayout;
     field->setSpacing(fieldSpacing);

@@ -96,6 +96,7 @@ private Q_SLOTS:
     void explanationIsNeverCut();
     void tabReachesEveryButton();
     void listsTheBackupsFound();
+    void unreadableFolderIsToldNotOpened();
     void rowOpensItsBackup_data();
     void rowOpensItsBackup();
     void failedBackupSaysWhy();
@@ -314,6 +315,28 @@ void TestAccessView::listsTheBackupsFound()
     QVERIFY(child<QLabel>(view, u"backupCommand"_s)->isVisible());
 }
 
+void TestAccessView::unreadableFolderIsToldNotOpened()
+{
+    quillo::testing::writeFoundBackups();
+    // A backup whose Manifest.db went missing in the copy.
+    QVERIFY(QFile::remove(backupsFolder() + u"/plain/Manifest.db"_s));
+    AccessView view(*m_model, m_workspace);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto* rows = child<QListWidget>(view, u"backupList"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(rows->count(), 2, loadTimeout);
+    QCOMPARE(child<QLabel>(view, u"backupsHint"_s)->text(), u"Select a backup to open it"_s);
+    QVERIFY(child<QLabel>(view, u"backupsHint"_s)->isVisible());
+    QListWidgetItem* unreadable = rows->item(1);
+    QCOMPARE(unreadable->text(), u"plain · "_s + L::t(u"error.notabackup"_s));
+    QVERIFY(!unreadable->flags().testFlag(Qt::ItemIsEnabled));  // drawn dimmed
+    const Model::Stage before = m_model->stage();
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(unreadable).center());
+    QTest::qWait(50);
+    QVERIFY(!m_model->readsBackup());
+    QCOMPARE(m_model->stage(), before);  // nothing started
+}
+
 void TestAccessView::rowOpensItsBackup_data()
 {
     QTest::addColumn<QString>("folder");
@@ -378,6 +401,11 @@ void TestAccessView::chooserGoesBackToTheOpenHistory()
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QVERIFY(view.findChild<BigButton*>(u"retryButton"_s) == nullptr);
+    // The history open is marked, and the first run's help is left out.
+    auto* rows = child<QListWidget>(view, u"backupList"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(rows->count(), 1, loadTimeout);
+    QCOMPARE(rows->item(0)->text(), L::t(u"access.live"_s) + u" · open now"_s);
+    QVERIFY(!child<QLabel>(view, u"relaunchHint"_s)->isVisible());
     QTest::mouseClick(child<BigButton>(view, u"backButton"_s), Qt::LeftButton);
     QCOMPARE(m_model->stage(), Model::Stage { Case::list });
     QCOMPARE(m_model->query(), u"x"_s);

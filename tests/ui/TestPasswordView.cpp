@@ -15,6 +15,7 @@
 #include "tests/support/Child.h"
 #include "tests/support/SampleBackups.h"
 #include "tools/HistoryWriter.h"
+#include "ui/BackupList.h"
 #include "ui/BigButton.h"
 #include "ui/PasswordView.h"
 #include "ui/Spinner.h"
@@ -106,6 +107,9 @@ void TestPasswordView::showsTheTexts()
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QCOMPARE(child<QLabel>(view, u"passwordTitle"_s)->text(), u"This backup is encrypted"_s);
+    // Which backup: its device and its date.
+    QCOMPARE(child<QLabel>(view, u"passwordBackup"_s)->text(), quillo::ui::backupTitle(*m_model->chosenBackup()));
+    QVERIFY(child<QLabel>(view, u"passwordBackup"_s)->text().startsWith(u"Quillo\u2019s iPhone · "_s));
     QCOMPARE(child<QLabel>(view, u"passwordLabel"_s)->text(), u"Backup password"_s);
     auto* field = child<QLineEdit>(view, u"passwordField"_s);
     QCOMPARE(field->echoMode(), QLineEdit::Password);
