@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QPixmap>
 
 #include <algorithm>
@@ -125,6 +126,8 @@ void BackupList::addUnreadable()
         const QString text = QFileInfo(folder.path).fileName() + u" · "_s + L::t(failureKey(folder.reason));
         auto* item = new QListWidgetItem(text, this);
         item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+        // Dimmed as secondary text is, which stays readable, not as a disabled control.
+        item->setForeground(secondaryText(*this));
         item->setData(Qt::AccessibleTextRole, text);
         item->setToolTip(folder.path);
         item->setData(folderRole, folder.path);
@@ -143,6 +146,13 @@ QSize BackupList::sizeHint() const
 QSize BackupList::minimumSizeHint() const
 {
     return sizeHint();
+}
+
+void BackupList::resizeEvent(QResizeEvent* event)
+{
+    QListWidget::resizeEvent(event);
+    // Wrapped rows take more lines in a narrower list: its height follows, after this resize.
+    QMetaObject::invokeMethod(this, &BackupList::updateGeometry, Qt::QueuedConnection);
 }
 
 void BackupList::open(const QListWidgetItem* item)

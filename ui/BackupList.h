@@ -38,6 +38,9 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QListWidgetItem* addRow(const QIcon& icon, const QString& text, const QString& spoken, bool open);
     void addUnreadable();
