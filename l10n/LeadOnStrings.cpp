@@ -6,21 +6,10 @@ namespace quillo::l10n {
 
 namespace {
 
-QHash<QString, QString> texts(
-    const char16_t* fr, const char16_t* en, const char16_t* es, const char16_t* pt, const char16_t* nl)
-{
-    return {
-        { u"fr"_s, QString::fromUtf16(fr) },
-        { u"en"_s, QString::fromUtf16(en) },
-        { u"es"_s, QString::fromUtf16(es) },
-        { u"pt"_s, QString::fromUtf16(pt) },
-        { u"nl"_s, QString::fromUtf16(nl) },
-    };
-}
-
 // Each "%@" here stands for a folder or a file, quoted as the language quotes a name.
 StringTable build()
 {
+    const auto texts = &inEveryLanguage;
     return {
         { u"error.readonly"_s,
             texts(u"Le dossier « %@ » est en lecture seule : la conversation n’a pas pu y être enregistrée.",

@@ -13,16 +13,7 @@ namespace {
 // keys are the Linux window's own.
 StringTable build()
 {
-    const auto texts = [](const char16_t* fr, const char16_t* en, const char16_t* es, const char16_t* pt,
-                           const char16_t* nl) -> QHash<QString, QString> {
-        return {
-            { u"fr"_s, QString::fromUtf16(fr) },
-            { u"en"_s, QString::fromUtf16(en) },
-            { u"es"_s, QString::fromUtf16(es) },
-            { u"pt"_s, QString::fromUtf16(pt) },
-            { u"nl"_s, QString::fromUtf16(nl) },
-        };
-    };
+    const auto texts = &inEveryLanguage;
     // The command that makes an iPhone backup where the program looks for one; the same in every
     // language. It needs idevicebackup2 (libimobiledevice-utils).
     const char16_t* backupCommand = u"mkdir -p ~/Library/Application\\ Support/MobileSync/Backup && idevicebackup2 "

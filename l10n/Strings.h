@@ -8,6 +8,10 @@ namespace quillo::l10n {
 
 using StringTable = QHash<QString, QHash<QString, QString>>;
 
+// One text in each supported language, given in the order fr, en, es, pt, nl.
+QHash<QString, QString> inEveryLanguage(
+    const char16_t* fr, const char16_t* en, const char16_t* es, const char16_t* pt, const char16_t* nl);
+
 // Every key with its text in each supported language, built on first use: the texts of a build
 // for macOS.
 const StringTable& strings();
