@@ -138,7 +138,9 @@ QSize BackupList::sizeHint() const
 {
     int height = count() > 0 ? 0 : fontMetrics().height() + 2 * rowPadding;
     for (int row = 0; row < std::min(count(), visibleRows); ++row) {
-        height += sizeHintForRow(row);
+        // Once laid out, a wrapped row is as tall as its lines; its hint knows one line only.
+        const int laidOut = visualItemRect(item(row)).height();
+        height += laidOut > 0 ? laidOut : sizeHintForRow(row);
     }
     return { QListWidget::sizeHint().width(), height + 2 * frameWidth() };
 }
