@@ -197,7 +197,8 @@ void AccessView::addButtons(QBoxLayout* column)
 
 void AccessView::refresh()
 {
-    const bool found = !m_model.backups().isEmpty() || m_model.liveFolderFound();
+    const bool found
+        = !m_model.backups().isEmpty() || !m_model.unreadableBackups().isEmpty() || m_model.liveFolderFound();
     m_foundTitle->setVisible(found);
     m_foundHint->setVisible(found);
     m_found->setVisible(found);
@@ -205,9 +206,8 @@ void AccessView::refresh()
     const Model::Stage& stage = m_model.stage();
     const bool failed = stage.is == Case::error && stage.reason;
     // The folder chosen is named, then why it did not open.
-    const QString folder = QDir::toNativeSeparators(m_model.backupFolder());
     m_failure->setText(
-        failed ? L::t(u"error.history"_s, { folder }) + u' ' + L::t(failureKey(*stage.reason)) : QString());
+        failed ? openFailureText(m_model.historyPath()) + u' ' + L::t(failureKey(*stage.reason)) : QString());
     m_failure->setVisible(failed);
 }
 

@@ -318,16 +318,18 @@ void TestAccessView::listsTheBackupsFound()
 void TestAccessView::unreadableFolderIsToldNotOpened()
 {
     quillo::testing::writeFoundBackups();
-    // A backup whose Manifest.db went missing in the copy.
+    // A backup whose Manifest.db went missing in the copy, and no other: it is listed all the same.
     QVERIFY(QFile::remove(backupsFolder() + u"/plain/Manifest.db"_s));
+    QVERIFY(QDir(backupsFolder() + u"/locked"_s).removeRecursively());
     AccessView view(*m_model, m_workspace);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     auto* rows = child<QListWidget>(view, u"backupList"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(rows->count(), 2, loadTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(rows->count(), 1, loadTimeout);
+    QVERIFY(rows->isVisible());
     QCOMPARE(child<QLabel>(view, u"backupsHint"_s)->text(), u"Select a backup to open it"_s);
     QVERIFY(child<QLabel>(view, u"backupsHint"_s)->isVisible());
-    QListWidgetItem* unreadable = rows->item(1);
+    QListWidgetItem* unreadable = rows->item(0);
     QCOMPARE(unreadable->text(), u"plain · "_s + L::t(u"error.notabackup"_s));
     QVERIFY(!unreadable->flags().testFlag(Qt::ItemIsEnabled));  // drawn dimmed
     const Model::Stage before = m_model->stage();
