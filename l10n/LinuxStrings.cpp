@@ -163,8 +163,8 @@ StringTable build()
                 u"pair se lo pide).",
                 u"Precisa do libimobiledevice-utils e do iPhone desbloqueado, confiando neste computador "
                 u"(idevicepair pair pede isso).",
-                u"Dit vraagt libimobiledevice-utils en een ontgrendelde iPhone die deze computer vertrouwt "
-                u"(idevicepair pair vraagt dat).") },
+                u"Hiervoor zijn libimobiledevice-utils en een ontgrendelde iPhone nodig die deze computer "
+                u"vertrouwt (idevicepair pair vraagt dat).") },
         { u"access.copy"_s, texts(u"Copier", u"Copy", u"Copiar", u"Copiar", u"Kopiëren") },
     };
 }
