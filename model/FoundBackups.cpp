@@ -1,7 +1,5 @@
 #include "model/FoundBackups.h"
 
-#include <QDir>
-
 #include <algorithm>
 
 #include "messages/BackupSource.h"
@@ -10,20 +8,17 @@ namespace quillo {
 
 FoundBackups findBackupsIn(const QString& folder)
 {
-    FoundBackups found { backup::findBackups(folder), {} };
-    // What findBackups leaves out is read again on its own, to tell why.
-    const auto children = QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-    for (const QFileInfo& child : children) {
-        const QString path = child.absoluteFilePath();
-        const bool readable = std::any_of(found.readable.cbegin(), found.readable.cend(),
-            [&](const backup::Info& info) { return info.path == path; });
-        if (readable) {
-            continue;
+    FoundBackups found;
+    for (backup::Found& each : backup::scanBackups(folder)) {
+        if (auto* info = std::get_if<backup::Info>(&each.result)) {
+            found.readable.append(std::move(*info));
+        } else {
+            found.unreadable.append({ each.path, backupFailureReason(std::get<backup::Failure>(each.result)) });
         }
-        const auto info = backup::readInfo(path);
-        const auto* failure = std::get_if<backup::Failure>(&info);
-        found.unreadable.append({ path, failure != nullptr ? backupFailureReason(*failure) : MessagesError::noAccess });
     }
+    // Newest first, as the command's list of backups.
+    std::stable_sort(found.readable.begin(), found.readable.end(),
+        [](const backup::Info& a, const backup::Info& b) { return a.date > b.date; });
     return found;
 }
 

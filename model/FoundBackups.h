@@ -25,7 +25,7 @@ struct FoundBackups
     QList<UnreadableBackup> unreadable;
 };
 
-// Reads every folder directly under `folder`; slow enough to keep off the main thread.
+// Reads every folder directly under `folder` once; slow enough to keep off the main thread.
 FoundBackups findBackupsIn(const QString& folder);
 
 }  // namespace quillo
