@@ -1,4 +1,5 @@
 #include "model/TranscriptFile.h"
+#include "tests/support/FullFileSystem.h"
 #include "tests/support/Unprivileged.h"
 
 #include <QDir>
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void missingFolderLeavesNothing_data();
     void missingFolderLeavesNothing();
     void unwritableFolderLeavesNothing();
+    void fullDiskLeavesNothing();
 };
 
 void TestTranscriptFile::baseNames_data()
@@ -194,6 +196,20 @@ void TestTranscriptFile::unwritableFolderLeavesNothing()
         [&] { return transcriptFile::write(readOnly, u"Ann"_s, "text"_ba) == Written(SaveProblem::denied); });
     QVERIFY(refused);
     QVERIFY(QDir(readOnly).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+void TestTranscriptFile::fullDiskLeavesNothing()
+{
+    QTemporaryDir folder;
+    const std::optional<bool> full = quillo::testing::onSmallFileSystem(folder.path(), [&] {
+        const QByteArray bigger(128 * 1024, 'x');  // twice the file system's room
+        return transcriptFile::write(folder.path(), u"Ann"_s, bigger) == Written(SaveProblem::full)
+            && QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    });
+    if (!full) {
+        QSKIP("no mount namespace of our own here: cannot make a small file system");
+    }
+    QVERIFY(*full);
 }
 
 QTEST_GUILESS_MAIN(TestTranscriptFile)
