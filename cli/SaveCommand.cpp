@@ -9,6 +9,7 @@
 #include "cli/Lookup.h"
 #include "cli/Output.h"
 #include "cli/Session.h"
+#include "model/FailureText.h"
 
 using namespace Qt::StringLiterals;
 
@@ -43,7 +44,8 @@ void saved(Session& session, bool json)
     const Model::Stage& stage = session.model()->stage();
     const Period& period = session.model()->period();
     if (stage.is != Case::done) {
-        complain(u"quillo-export-cli: the transcript could not be written."_s);
+        complain(stage.notSaved ? saveFailureText(*stage.notSaved)
+                                : u"quillo-export-cli: the transcript could not be written."_s);
         session.finish(exitCode::failure);
         return;
     }

@@ -79,6 +79,7 @@ void Session::loaded(const Command& command)
         if (reason == MessagesError::needsPassword && !m_askedPassword && retriedWithPassword(command)) {
             return;
         }
+        complain(openFailureText(m_model->historyPath()));
         complain(L::t(failureKey(reason)));
         finish(exitCode::of(reason));
         return;

@@ -13,16 +13,7 @@ namespace {
 // keys are the Linux window's own.
 StringTable build()
 {
-    const auto texts = [](const char16_t* fr, const char16_t* en, const char16_t* es, const char16_t* pt,
-                           const char16_t* nl) -> QHash<QString, QString> {
-        return {
-            { u"fr"_s, QString::fromUtf16(fr) },
-            { u"en"_s, QString::fromUtf16(en) },
-            { u"es"_s, QString::fromUtf16(es) },
-            { u"pt"_s, QString::fromUtf16(pt) },
-            { u"nl"_s, QString::fromUtf16(nl) },
-        };
-    };
+    const auto texts = &inEveryLanguage;
     // The command that makes an iPhone backup where the program looks for one; the same in every
     // language. It needs idevicebackup2 (libimobiledevice-utils).
     const char16_t* backupCommand = u"mkdir -p ~/Library/Application\\ Support/MobileSync/Backup && idevicebackup2 "
@@ -113,6 +104,68 @@ StringTable build()
                 u"Namen komen uit de app Contacten van je bureaublad of uit een online account die daar is "
                 u"toegevoegd, of uit de map ‘Library/Application Support/AddressBook’ van een Mac, gekopieerd naar "
                 u"je thuismap zoals ‘Library/Messages’.") },
+        // What a history that did not open, an empty one and the password of a backup are on
+        // this desktop, where no Messages application runs.
+        { u"error"_s,
+            texts(u"Impossible de lire l’historique. Réessaie.", u"Couldn’t read the history. Try again.",
+                u"No se pudo leer el historial. Inténtalo de nuevo.",
+                u"Não foi possível ler o histórico. Tente de novo.",
+                u"De geschiedenis kon niet worden gelezen. Probeer het opnieuw.") },
+        { u"error.openfailed"_s,
+            texts(u"Sa base de données ne s’ouvre pas : elle est peut-être endommagée ou encore en cours de copie. "
+                  u"Copie de nouveau le dossier, ou ouvre un autre historique.",
+                u"Its database doesn’t open: it may be damaged or still being copied. Copy the folder again, or "
+                u"open another history.",
+                u"Su base de datos no se abre: puede estar dañada o copiándose todavía. Vuelve a copiar la carpeta "
+                u"o abre otro historial.",
+                u"O banco de dados não abre: pode estar danificado ou ainda sendo copiado. Copie a pasta de novo ou "
+                u"abra outro histórico.",
+                u"De database gaat niet open: die is misschien beschadigd of wordt nog gekopieerd. Kopieer de map "
+                u"opnieuw of open een andere geschiedenis.") },
+        { u"list.empty"_s,
+            texts(u"Aucune conversation dans cet historique.", u"No conversations in this history.",
+                u"No hay conversaciones en este historial.", u"Nenhuma conversa neste histórico.",
+                u"Geen gesprekken in deze geschiedenis.") },
+        { u"password.hint"_s,
+            texts(u"Celui des sauvegardes chiffrées, choisi dans le Finder, iTunes ou idevicebackup2, pas le code "
+                  u"d’accès de l’iPhone.",
+                u"The one for encrypted backups, set in Finder, iTunes or idevicebackup2, not the iPhone’s passcode.",
+                u"La de las copias cifradas, elegida en Finder, iTunes o idevicebackup2, no el código de acceso del "
+                u"iPhone.",
+                u"A dos backups criptografados, definida no Finder, no iTunes ou no idevicebackup2, não o código do "
+                u"iPhone.",
+                u"Dat van versleutelde reservekopieën, ingesteld in Finder, iTunes of idevicebackup2, niet de "
+                u"toegangscode van de iPhone.") },
+        { u"access.step3"_s,
+            texts(u"Reviens ici : le dossier copié s’ouvre tout seul, la sauvegarde apparaît dans « Historiques "
+                  u"trouvés »",
+                u"Come back here: a copied folder opens on its own, a backup shows under “Histories found”",
+                u"Vuelve aquí: la carpeta copiada se abre sola y la copia aparece en «Historiales encontrados»",
+                u"Volte aqui: a pasta copiada abre sozinha e o backup aparece em “Históricos encontrados”",
+                u"Kom hier terug: een gekopieerde map gaat vanzelf open, een reservekopie staat onder ‘Gevonden "
+                u"geschiedenissen’") },
+        // The contacts banner: no desktop asks for permission to read its address book, so its
+        // button tells where names come from, and the banner can be closed.
+        { u"contacts.ask"_s,
+            texts(u"Des numéros au lieu des noms ?", u"Numbers instead of names?", u"¿Números en vez de nombres?",
+                u"Números em vez de nomes?", u"Nummers in plaats van namen?") },
+        { u"contacts.allow"_s,
+            texts(u"D’où viennent les noms ?", u"Where do names come from?", u"¿De dónde vienen los nombres?",
+                u"De onde vêm os nomes?", u"Waar komen namen vandaan?") },
+        { u"contacts.close"_s, texts(u"Fermer", u"Close", u"Cerrar", u"Fechar", u"Sluiten") },
+        // What the backup command needs, under it, and the button that copies it.
+        { u"access.needs"_s,
+            texts(u"Il faut libimobiledevice-utils, et l’iPhone déverrouillé qui fait confiance à cet ordinateur "
+                  u"(idevicepair pair le lui demande).",
+                u"It needs libimobiledevice-utils, and the iPhone unlocked and trusting this computer (idevicepair "
+                u"pair asks it).",
+                u"Necesita libimobiledevice-utils y el iPhone desbloqueado y confiando en este ordenador (idevicepair "
+                u"pair se lo pide).",
+                u"Precisa do libimobiledevice-utils e do iPhone desbloqueado, confiando neste computador "
+                u"(idevicepair pair pede isso).",
+                u"Hiervoor zijn libimobiledevice-utils en een ontgrendelde iPhone nodig die deze computer "
+                u"vertrouwt (idevicepair pair vraagt dat).") },
+        { u"access.copy"_s, texts(u"Copier", u"Copy", u"Copiar", u"Copiar", u"Kopiëren") },
     };
 }
 

@@ -514,19 +514,25 @@ StringTable build()
     StringTable table;
     table.reserve(static_cast<qsizetype>(std::size(entries)));
     for (const Entry& entry : entries) {
-        table.insert(QString::fromUtf16(entry.key),
-            {
-                { u"fr"_s, QString::fromUtf16(entry.fr) },
-                { u"en"_s, QString::fromUtf16(entry.en) },
-                { u"es"_s, QString::fromUtf16(entry.es) },
-                { u"pt"_s, QString::fromUtf16(entry.pt) },
-                { u"nl"_s, QString::fromUtf16(entry.nl) },
-            });
+        table.insert(QString::fromUtf16(entry.key), inEveryLanguage(entry.fr, entry.en, entry.es, entry.pt, entry.nl));
     }
+    table.insert(leadOnStrings());
     return table;
 }
 
 }  // namespace
+
+QHash<QString, QString> inEveryLanguage(
+    const char16_t* fr, const char16_t* en, const char16_t* es, const char16_t* pt, const char16_t* nl)
+{
+    return {
+        { u"fr"_s, QString::fromUtf16(fr) },
+        { u"en"_s, QString::fromUtf16(en) },
+        { u"es"_s, QString::fromUtf16(es) },
+        { u"pt"_s, QString::fromUtf16(pt) },
+        { u"nl"_s, QString::fromUtf16(nl) },
+    };
+}
 
 const StringTable& strings()
 {

@@ -241,4 +241,9 @@ HistoryBooks BackupSource::books(const QString& snapshotDirectory) const
     return { {}, { book } };
 }
 
+MessagesError backupFailureReason(backup::Failure failure)
+{
+    return reasonOf(failure);
+}
+
 }  // namespace quillo

@@ -23,6 +23,9 @@ namespace quillo {
 // them, at most once however many loads run at once, and kept for the source's whole life; the
 // password itself is held only until then, in memory of its own that is wiped as soon as the
 // attempt is over. The password is never written anywhere.
+// Why a history that is a backup failing with `failure` cannot be read.
+MessagesError backupFailureReason(backup::Failure failure);
+
 class BackupSource final : public HistorySource
 {
 public:

@@ -1,5 +1,9 @@
 #include "model/FailureText.h"
 
+#include <QDir>
+
+#include "l10n/L10n.h"
+
 using namespace Qt::StringLiterals;
 
 namespace quillo {
@@ -28,6 +32,37 @@ QString failureKey(MessagesError reason)
         return u"error.openfailed"_s;
     }
     return u"error"_s;
+}
+
+namespace {
+
+QString saveFailureKey(SaveProblem problem)
+{
+    switch (problem) {
+    case SaveProblem::readOnly:
+        return u"error.readonly"_s;
+    case SaveProblem::full:
+        return u"error.full"_s;
+    case SaveProblem::missing:
+        return u"error.missing"_s;
+    case SaveProblem::denied:
+        return u"error.denied"_s;
+    case SaveProblem::failed:
+        break;
+    }
+    return u"error.notwritten"_s;
+}
+
+}  // namespace
+
+QString openFailureText(const QString& where)
+{
+    return L::t(u"error.history"_s, { QDir::toNativeSeparators(where) });
+}
+
+QString saveFailureText(const SaveFailure& failure)
+{
+    return L::t(saveFailureKey(failure.problem), { QDir::toNativeSeparators(failure.folder) });
 }
 
 }  // namespace quillo

@@ -43,7 +43,8 @@ Model::Stage failedStage(MessagesError reason)
     return Model::Stage::error(reason);
 }
 
-// What the backup of an opened store says of itself, for the line that names the open history.
+// What the chosen backup says of itself, for the line that names the open history and for the
+// password screen.
 std::optional<backup::Info> infoOf(const QString& folder)
 {
     const auto located = backup::locate(folder);
@@ -67,6 +68,7 @@ bool operator==(const Model::Stage& a, const Model::Stage& b)
     case Model::Stage::Case::done:
         return a.url == b.url && a.count == b.count && a.complete == b.complete;
     case Model::Stage::Case::error:
+        return a.reason == b.reason && a.notSaved == b.notSaved;
     case Model::Stage::Case::password:
         return a.reason == b.reason;
     default:
@@ -164,10 +166,16 @@ void Model::changeHistory(std::shared_ptr<const HistorySource> source, std::shar
     m_backupFolder.clear();
     m_db.reset();
     m_openBackup.reset();
+    m_chosenBackup.reset();
     m_names = std::make_shared<ContactNames>(m_book);
     setConversations({});
     setSelected(std::nullopt);
     setQuery({});
+}
+
+QString Model::historyPath() const
+{
+    return m_backup ? m_backupFolder : MessagesDB::path();
 }
 
 void Model::givePassword(QByteArrayView password)
@@ -250,7 +258,7 @@ void Model::startLoad()
         }
         const ContactsAuthorization contacts = books->status();
         Listing listing = opened.db ? opened.db->conversations(*names) : Listing();
-        std::optional<backup::Info> info = opened.db && !folder.isEmpty() ? infoOf(folder) : std::nullopt;
+        std::optional<backup::Info> info = folder.isEmpty() ? std::nullopt : infoOf(folder);
         postTo(std::move(model),
             [opened = std::move(opened), listing = std::move(listing), contacts, info = std::move(info), generation,
                 interrupter = std::move(interrupter)](Model& m) mutable {
@@ -270,7 +278,8 @@ void Model::finishLoad(
     ++m_loadsEnded;
     setContacts(contacts);
     m_db = std::move(opened.db);
-    m_openBackup = m_db ? std::move(info) : std::nullopt;
+    m_openBackup = m_db ? info : std::nullopt;
+    m_chosenBackup = std::move(info);
     if (m_db) {
         m_opened = true;
     }
@@ -282,17 +291,18 @@ void Model::finishLoad(
 void Model::findBackups()
 {
     runInBackground([model = shared_from_this()]() mutable {
-        QList<backup::Info> found = backup::findBackups(backup::backupsFolder(QDir::homePath()));
+        FoundBackups found = findBackupsIn(backup::backupsFolder(QDir::homePath()));
         const bool live = liveFolder()->hasAccess();
         postTo(std::move(model),
             [found = std::move(found), live](Model& m) mutable { m.setBackups(std::move(found), live); });
     });
 }
 
-void Model::setBackups(QList<backup::Info> backups, bool liveFolder)
+void Model::setBackups(FoundBackups backups, bool liveFolder)
 {
     Q_EMIT objectWillChange();
-    m_backups = std::move(backups);
+    m_backups = std::move(backups.readable);
+    m_unreadable = std::move(backups.unreadable);
     m_liveFolderFound = liveFolder;
 }
 

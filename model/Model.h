@@ -3,6 +3,8 @@
 #include "messages/AddressBook.h"
 #include "messages/Messages.h"
 #include "messages/backup/Backup.h"
+#include "model/FoundBackups.h"
+#include "model/SaveFailure.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -57,6 +59,8 @@ public:
         // error: why the history could not be opened; absent when a transcript was not written.
         // password: needsPassword, or wrongPassword once one was refused.
         std::optional<MessagesError> reason;
+        // error: where and why a transcript was not written; absent when the history failed.
+        std::optional<SaveFailure> notSaved;
 
         static Stage done(QUrl file, qint64 messages, bool complete = true)
         {
@@ -64,6 +68,10 @@ public:
         }
         static Stage error(std::optional<MessagesError> why) { return { Case::error, {}, 0, true, why }; }
         static Stage password(MessagesError why) { return { Case::password, {}, 0, true, why }; }
+        static Stage saveFailed(SaveFailure failure)
+        {
+            return { Case::error, {}, 0, true, std::nullopt, std::move(failure) };
+        }
         friend bool operator==(const Stage& a, const Stage& b);
     };
 
@@ -90,6 +98,8 @@ public:
     // What findBackups() found last: the backups under ~/Library/Application Support/MobileSync/Backup,
     // newest first, and whether the live Messages folder can be read.
     const QList<backup::Info>& backups() const { return m_backups; }
+    // The folders there that hold no backup that can be read, by name, with why.
+    const QList<UnreadableBackup>& unreadableBackups() const { return m_unreadable; }
     bool liveFolderFound() const { return m_liveFolderFound; }
 
     void setStage(Stage stage);
@@ -118,9 +128,14 @@ public:
     // Whether the history is a backup, and the one the open store came from (absent for the live
     // folder or while no store is open).
     bool readsBackup() const { return m_backup != nullptr; }
-    // The folder given to readBackup() while the history is a backup; empty for the live folder.
+    // The backup folder as chosen, while the history is a backup; empty otherwise.
     const QString& backupFolder() const { return m_backupFolder; }
+    // Where the history is read: that backup folder, or the live chat.db.
+    QString historyPath() const;
     const std::optional<backup::Info>& openBackup() const { return m_openBackup; }
+    // What the backup chosen last says of itself, once a load of it has read that, opened or not
+    // (one that asks for its password, say); absent for the live folder.
+    const std::optional<backup::Info>& chosenBackup() const { return m_chosenBackup; }
 
     // Tests access: loads at once, or shows the access screen and, while the program started
     // without a history and none has been opened since, polls every 1.5 seconds. A backup is never
@@ -157,7 +172,7 @@ private:
     void changeHistory(std::shared_ptr<const HistorySource> source, std::shared_ptr<BackupSource> backup);
     void finishLoad(
         MessagesDB::Opened opened, Listing listing, ContactsAuthorization contacts, std::optional<backup::Info> info);
-    void setBackups(QList<backup::Info> backups, bool liveFolder);
+    void setBackups(FoundBackups backups, bool liveFolder);
     // Reads the selected conversation's first message time on a background task, from the open
     // store; a result that comes after another selection, load or history is dropped.
     void readFirstMessage();
@@ -178,6 +193,7 @@ private:
     std::shared_ptr<BackupSource> m_backup;  // m_source when it is a backup, else null
     QString m_backupFolder;  // as chosen, while the history is a backup
     std::optional<backup::Info> m_openBackup;
+    std::optional<backup::Info> m_chosenBackup;
     // Counts the changes of history and the choosers shown: a load posts its result only into the
     // generation it was started in.
     quint64 m_generation = 0;
@@ -191,6 +207,7 @@ private:
     // One index per history, so that a load still running for an old one fills only its own.
     std::shared_ptr<ContactNames> m_names;
     QList<backup::Info> m_backups;
+    QList<UnreadableBackup> m_unreadable;
     bool m_liveFolderFound = false;
     std::unique_ptr<QTimer> m_timer;
     const std::shared_ptr<const UserSession> m_user;

@@ -20,12 +20,17 @@ void Model::save()
         const QString downloads = user->downloadsFolder();
         const QString folder = downloads.isEmpty() ? user->homeFolder() : downloads;
         // An export interrupted by the exit is cut short: no file of it is written.
-        const std::optional<QString> path = db->interrupted()
-            ? std::nullopt
-            : transcriptFile::write(folder, transcriptFile::baseName(conversation.title), transcript.text);
-        postTo(std::move(model), [path, count = transcript.count, complete = transcript.complete](Model& m) {
-            m.setStage(path ? Stage::done(QUrl::fromLocalFile(*path), count, complete) : Stage { Stage::Case::error });
-        });
+        if (db->interrupted()) {
+            postTo(std::move(model), [](Model& m) { m.setStage({ Stage::Case::error }); });
+            return;
+        }
+        auto written = transcriptFile::write(folder, transcriptFile::baseName(conversation.title), transcript.text);
+        postTo(std::move(model),
+            [written = std::move(written), folder, count = transcript.count, complete = transcript.complete](Model& m) {
+                const QString* path = std::get_if<QString>(&written);
+                m.setStage(path != nullptr ? Stage::done(QUrl::fromLocalFile(*path), count, complete)
+                                           : Stage::saveFailed({ folder, std::get<SaveProblem>(written) }));
+            });
     });
 }
 

@@ -49,6 +49,7 @@ bool writeAll(int fd, const QByteArray& bytes)
 // own so that it fits whatever the length of the target's name.
 std::pair<int, QByteArray> createAuxiliary(const QString& folder)
 {
+    errno = EEXIST;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name
             = u".quillo-export-%1.part"_s.arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
@@ -115,27 +116,29 @@ QString baseName(const QString& title)
     return base;
 }
 
-std::optional<QString> write(const QString& folder, const QString& base, const QByteArray& bytes)
+std::variant<QString, SaveProblem> write(const QString& folder, const QString& base, const QByteArray& bytes)
 {
     const auto [fd, auxiliary] = createAuxiliary(folder);
     if (fd < 0) {
-        return std::nullopt;
+        return saveProblemOf(errno);
     }
-    const bool flushed = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const bool written = ::close(fd) == 0 && flushed;
-    for (qint64 n = 1; written; ++n) {
+    int error = writeAll(fd, bytes) && ::fsync(fd) == 0 ? 0 : errno;
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    for (qint64 n = 1; error == 0; ++n) {
         const QString path = candidate(folder, base, n);
-        const int error = placeWithoutReplacing(auxiliary, QFile::encodeName(path));
+        error = placeWithoutReplacing(auxiliary, QFile::encodeName(path));
         if (error == 0) {
             syncFolder(folder);
             return path;
         }
-        if (error != EEXIST) {
-            break;
+        if (error == EEXIST) {
+            error = 0;
         }
     }
     ::unlink(auxiliary.constData());
-    return std::nullopt;
+    return saveProblemOf(error);
 }
 
 }  // namespace quillo::transcriptFile

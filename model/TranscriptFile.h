@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
+#include <variant>
+
+#include "model/SaveFailure.h"
 
 // Where a transcript goes and how it is written.
 namespace quillo::transcriptFile {
@@ -19,7 +21,7 @@ QString baseName(const QString& title);
 // answers its path. The file is created readable by the user alone, written in full and flushed
 // to disk under an auxiliary name, then given its name in one step that never replaces anything:
 // when another writer takes that name first, the next number is tried. On failure nothing is left
-// behind, auxiliary file included, and the answer is empty.
-std::optional<QString> write(const QString& folder, const QString& base, const QByteArray& bytes);
+// behind, auxiliary file included, and the answer is why.
+std::variant<QString, SaveProblem> write(const QString& folder, const QString& base, const QByteArray& bytes);
 
 }  // namespace quillo::transcriptFile

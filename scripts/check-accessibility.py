@@ -43,8 +43,9 @@ DECORATION_ROLES = {pyatspi.ROLE_IMAGE, pyatspi.ROLE_SEPARATOR, pyatspi.ROLE_ICO
 
 FOUND = "Historiques trouvés"
 CHOOSE = "Choisir une sauvegarde…"
-ACCESS_CONTROLS = [FOUND, CHOOSE, "Vérifier de nouveau", "Afficher le dossier personnel"]
-CHOOSER_CONTROLS = [FOUND, CHOOSE, "Revenir aux conversations", "Afficher le dossier personnel"]
+COPY = "Copier"  # the backup command's
+ACCESS_CONTROLS = [COPY, FOUND, CHOOSE, "Vérifier de nouveau", "Afficher le dossier personnel"]
+CHOOSER_CONTROLS = [COPY, FOUND, CHOOSE, "Revenir aux conversations", "Afficher le dossier personnel"]
 DEVICE = "Quillo’s iPhone"  # the sample backup's
 ENCRYPTED = "Chiffrée"
 PASSWORD_FIELD = "Mot de passe de la sauvegarde"
@@ -61,7 +62,8 @@ DONE_TITLE = "Enregistrée dans Téléchargements !"
 SAVE = "Enregistrer la conversation"
 # A combo box reads as its current entry; what it chooses is its description.
 PERIOD_CONTROLS = ["Tous les messages", "Premier jour", "Dernier jour"]
-ALLOW = "Autoriser"
+ALLOW = "D’où viennent les noms ?"
+CLOSE_BANNER = "Fermer"
 DONE_BUTTONS = ["Importer ma discussion", "Afficher dans le dossier", "Exporter une autre conversation"]
 
 
@@ -345,7 +347,7 @@ def check_list(keyboard, home, history_home):
     save = named(frame, pyatspi.ROLE_PUSH_BUTTON, SAVE)
     check(save is not None, f"list: no button named '{SAVE}'")
     check(pyatspi.STATE_SENSITIVE not in states(save), "list: the save button works with nothing chosen")
-    banner = [ALLOW] if named(frame, pyatspi.ROLE_PUSH_BUTTON, ALLOW) else []
+    banner = [ALLOW, CLOSE_BANNER] if named(frame, pyatspi.ROLE_PUSH_BUTTON, ALLOW) else []
     check_screen(frame, "list", LIST_NAME, LIST_SEARCH)
     check_tab_order(keyboard, [OTHER_HISTORY] + banner + [LIST_SEARCH, LIST_NAME], "list")
     print(f"list screen: frame, {len(rows)} named rows, names, no decoration, panel, heading, first focus, Tab order")
@@ -355,7 +357,7 @@ def check_save(keyboard):
     frame = fresh_frame()
     check_tree(frame, "backup's list")
     rows = [n for n in walk(named(frame, pyatspi.ROLE_LIST, LIST_NAME)) if n.getRole() == pyatspi.ROLE_LIST_ITEM]
-    banner = [ALLOW] if named(frame, pyatspi.ROLE_PUSH_BUTTON, ALLOW) else []
+    banner = [ALLOW, CLOSE_BANNER] if named(frame, pyatspi.ROLE_PUSH_BUTTON, ALLOW) else []
 
     # Choose the first conversation and save it, through AT-SPI actions alone: a row's own
     # action selects it.

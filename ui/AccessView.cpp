@@ -2,10 +2,11 @@
 
 #include <array>
 
+#include <QClipboard>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
@@ -20,6 +21,7 @@
 #include "model/Model.h"
 #include "platform/Workspace.h"
 #include "ui/Accessibility.h"
+#include "ui/BackupChooser.h"
 #include "ui/BackupList.h"
 #include "ui/BigButton.h"
 #include "ui/Icons.h"
@@ -93,7 +95,16 @@ QWidget* makeCommand(QWidget* parent)
     monospace.setPointSizeF(ui::systemFont(12).pointSizeF());
     command->setFont(monospace);
     command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    box->addWidget(command);
+    auto* row = new QHBoxLayout;
+    box->addLayout(row);
+    row->addWidget(command, 1);
+    auto* copy = new QPushButton(L::t(u"access.copy"_s), panel);
+    copy->setObjectName(u"copyCommandButton"_s);
+    copy->setAccessibleName(copy->text());
+    copy->setFont(ui::systemFont(11));
+    QObject::connect(
+        copy, &QPushButton::clicked, panel, [] { QGuiApplication::clipboard()->setText(L::t(u"access.command"_s)); });
+    row->addWidget(copy, 0, Qt::AlignTop);
     return panel;
 }
 
@@ -128,6 +139,8 @@ AccessView::AccessView(Model& m, Workspace& workspace, QWidget* parent)
     auto* last = new QHBoxLayout;
     QLabel* hint = ui::makeWrappingLabel(L::t(u"access.relaunch"_s), 12, QFont::Normal, true, this);
     hint->setObjectName(u"relaunchHint"_s);
+    // The first run's help is left out of the chooser of another history.
+    hint->setVisible(!m_model.store());
     last->addWidget(hint, 1);
     QPushButton* open = ui::makeLinkButton(L::t(u"access.open"_s), 12, this);
     open->setObjectName(u"openButton"_s);
@@ -146,6 +159,9 @@ QBoxLayout* AccessView::makeFound()
     m_foundTitle = ui::makeWrappingLabel(L::t(u"access.backups"_s), 14, QFont::DemiBold, false, this);
     m_foundTitle->setObjectName(u"backupsTitle"_s);
     found->addWidget(m_foundTitle);
+    m_foundHint = ui::makeWrappingLabel(L::t(u"access.pick"_s), 12, QFont::Normal, true, this);
+    m_foundHint->setObjectName(u"backupsHint"_s);
+    found->addWidget(m_foundHint);
     m_found = new ui::BackupList(m_model, this);
     found->addWidget(m_found);
     return found;
@@ -157,7 +173,7 @@ void AccessView::addButtons(QBoxLayout* column)
     m_failure->setObjectName(u"failureMessage"_s);
     column->addWidget(m_failure);
     auto* choose = new BigButton(
-        L::t(u"access.choose"_s), true, [this] { chooseFolder(); }, this);
+        L::t(u"access.choose"_s), true, [this] { ui::chooseBackup(m_model, this); }, this);
     choose->setObjectName(u"chooseButton"_s);
     column->addWidget(choose);
     // The backup chosen last, when it is back here (its password was not given), or else the
@@ -196,25 +212,18 @@ void AccessView::addButtons(QBoxLayout* column)
 
 void AccessView::refresh()
 {
-    const bool found = !m_model.backups().isEmpty() || m_model.liveFolderFound();
+    const bool found
+        = !m_model.backups().isEmpty() || !m_model.unreadableBackups().isEmpty() || m_model.liveFolderFound();
     m_foundTitle->setVisible(found);
+    m_foundHint->setVisible(found);
     m_found->setVisible(found);
     m_found->showFound();
     const Model::Stage& stage = m_model.stage();
     const bool failed = stage.is == Case::error && stage.reason;
-    m_failure->setText(failed ? L::t(failureKey(*stage.reason)) : QString());
+    // The folder chosen is named, then why it did not open.
+    m_failure->setText(
+        failed ? openFailureText(m_model.historyPath()) + u' ' + L::t(failureKey(*stage.reason)) : QString());
     m_failure->setVisible(failed);
-}
-
-void AccessView::chooseFolder()
-{
-    // The desktop's own folder chooser where it offers one (a portal or the desktop's dialog).
-    const QString folder = QFileDialog::getExistingDirectory(this, L::t(u"access.choose"_s), QDir::homePath());
-    if (folder.isEmpty()) {
-        return;
-    }
-    m_model.readBackup(folder);
-    m_model.start();
 }
 
 QBoxLayout* AccessView::makeSteps()
@@ -234,6 +243,9 @@ QBoxLayout* AccessView::makeSteps()
         texts->addWidget(text);
         if (stepTable.at(i).showsCommand) {
             texts->addWidget(makeCommand(this));
+            QLabel* needs = ui::makeWrappingLabel(L::t(u"access.needs"_s), 12, QFont::Normal, true, this);
+            needs->setObjectName(u"commandNeeds"_s);
+            texts->addWidget(needs);
         }
         row->addLayout(texts, 1);
         steps->addLayout(row);

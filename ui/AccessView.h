@@ -36,13 +36,13 @@ private:
     QBoxLayout* makeFound();
     void addButtons(QBoxLayout* column);
     void refresh();
-    void chooseFolder();
     void showLibraryFolder();
     void fitWrappedTexts();
 
     Model& m_model;
     Workspace& m_workspace;
     QLabel* m_foundTitle = nullptr;
+    QLabel* m_foundHint = nullptr;
     ui::BackupList* m_found = nullptr;
     QLabel* m_failure = nullptr;
 };

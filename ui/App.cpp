@@ -10,6 +10,7 @@
 #include "platform/xdg/XdgUserSession.h"
 #include "platform/xdg/XdgWorkspace.h"
 #include "ui/Icons.h"
+#include "ui/QtTranslations.h"
 #include "ui/RootView.h"
 
 using namespace Qt::StringLiterals;
@@ -45,6 +46,8 @@ public:
         // Ties the window to the installed desktop entry, example.quillo.Export.desktop.
         setDesktopFileName(u"example.quillo.Export"_s);
         setWindowIcon(ui::appIcon());
+        // Qt's own texts (its folder chooser) in the window's language, where they are installed.
+        ui::installQtTranslations(*this);
         setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
     }
 

@@ -2,9 +2,12 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
 #include <QPixmap>
 
 #include <algorithm>
+#include <memory>
 
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
@@ -13,6 +16,7 @@
 #include "l10n/L10n.h"
 #include "messages/Icu.h"
 #include "messages/Messages.h"
+#include "model/FailureText.h"
 #include "model/Model.h"
 #include "ui/ConversationDelegate.h"
 #include "ui/FocusRing.h"
@@ -31,12 +35,29 @@ constexpr int rowPadding = 6;
 constexpr int visibleRows = 3;
 constexpr double millisecondsPerSecond = 1000;
 
+QString mediumDate(double time)
+{
+    const double unixMilliseconds = (time + static_cast<double>(referenceDateUnixSeconds)) * millisecondsPerSecond;
+    const std::unique_ptr<icu::DateFormat> dates(
+        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale::getDefault()));
+    if (!dates) {
+        return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(unixMilliseconds)).date().toString(Qt::ISODate);
+    }
+    icu::UnicodeString text;
+    dates->format(unixMilliseconds, text);
+    return icuText::fromIcu(text);
+}
+
 }  // namespace
+
+QString backupTitle(const backup::Info& info)
+{
+    return info.deviceName + u" · "_s + mediumDate(info.date);
+}
 
 BackupList::BackupList(Model& m, QWidget* parent)
     : QListWidget(parent)
     , m_model(m)
-    , m_dates(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale::getDefault()))
 {
     setObjectName(u"backupList"_s);
     setAccessibleName(L::t(u"access.backups"_s));
@@ -46,7 +67,15 @@ BackupList::BackupList(Model& m, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLayoutDirection(Qt::LeftToRight);
     setSpacing(0);
-    setStyleSheet(u"QListWidget::item { padding: %1px 4px; }"_s.arg(rowPadding));
+    setWordWrap(true);
+    setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover);
+    viewport()->setCursor(Qt::PointingHandCursor);
+    // The row under the pointer is tinted and the current one framed, as choices are.
+    setStyleSheet(u"QListWidget::item { padding: %1px 4px; border: 1px solid transparent; border-radius: 6px; }"
+                  " QListWidget::item:hover:enabled { background: %2; }"
+                  " QListWidget::item:focus { border-color: palette(highlight); }"_s.arg(rowPadding)
+                      .arg(withOpacity(blue(), 0.16).name(QColor::HexArgb)));
     // The selection's fill keeps the selected row's text and lock readable, as the conversations' does.
     QPalette colours = palette();
     for (const QPalette::ColorGroup group : { QPalette::Active, QPalette::Inactive }) {
@@ -57,8 +86,6 @@ BackupList::BackupList(Model& m, QWidget* parent)
     connect(this, &QListWidget::itemClicked, this, [this](const QListWidgetItem* item) { open(item); });
     connect(this, &QListWidget::itemActivated, this, [this](const QListWidgetItem* item) { open(item); });
 }
-
-BackupList::~BackupList() = default;
 
 void BackupList::showFound()
 {
@@ -72,29 +99,58 @@ void BackupList::showFound()
     blank.setDevicePixelRatio(devicePixelRatioF());
     blank.fill(Qt::transparent);
     const QIcon none(blank);
+    const bool liveOpen = m_model.store() && !m_model.readsBackup();
     if (m_model.liveFolderFound()) {
-        auto* item = new QListWidgetItem(none, L::t(u"access.live"_s), this);
-        item->setData(Qt::AccessibleTextRole, item->text());
+        addRow(none, L::t(u"access.live"_s), L::t(u"access.live"_s), liveOpen);
     }
     const QIcon lock = lockIcon();
+    const QString openPath = m_model.openBackup() ? m_model.openBackup()->path : QString();
     for (const backup::Info& found : m_model.backups()) {
-        const QString when = date(found.date);
-        auto* item = new QListWidgetItem(none, found.deviceName + u" · "_s + when, this);
-        item->setData(folderRole, found.path);
-        QString spoken = found.deviceName + u", "_s + when;
+        QString spoken = found.deviceName + u", "_s + mediumDate(found.date);
         if (found.encrypted) {
-            item->setIcon(lock);
             spoken += u", "_s + L::t(u"access.encrypted"_s);
         }
-        item->setData(Qt::AccessibleTextRole, spoken);
+        QListWidgetItem* item = addRow(
+            found.encrypted ? lock : none, backupTitle(found), spoken, m_model.store() && found.path == openPath);
+        item->setData(folderRole, found.path);
         item->setToolTip(found.path);
     }
+    addUnreadable();
     const int row = hadCurrent ? rowOf(keep) : chosenRow();
     if (row >= 0) {
         const bool select = !hadCurrent || wasSelected;
         setCurrentRow(row, select ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate);
     }
     updateGeometry();
+}
+
+QListWidgetItem* BackupList::addRow(const QIcon& icon, const QString& text, const QString& spoken, bool open)
+{
+    const QString current = u" · "_s + L::t(u"access.current"_s);
+    auto* item = new QListWidgetItem(icon, open ? text + current : text, this);
+    item->setData(Qt::AccessibleTextRole, open ? spoken + u", "_s + L::t(u"access.current"_s) : spoken);
+    item->setData(openRole, open);
+    if (open) {
+        QFont bold = font();
+        bold.setWeight(QFont::DemiBold);
+        item->setFont(bold);
+    }
+    return item;
+}
+
+// A folder that holds no backup that can be read is told, dimmed, and never opened.
+void BackupList::addUnreadable()
+{
+    for (const UnreadableBackup& folder : m_model.unreadableBackups()) {
+        const QString text = QFileInfo(folder.path).fileName() + u" · "_s + L::t(failureKey(folder.reason));
+        auto* item = new QListWidgetItem(text, this);
+        item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+        // Dimmed as secondary text is, which stays readable, not as a disabled control.
+        item->setForeground(secondaryText(*this));
+        item->setData(Qt::AccessibleTextRole, text);
+        item->setToolTip(folder.path);
+        item->setData(folderRole, folder.path);
+    }
 }
 
 // The lock in blue, deepened where the list's colour needs it, and in the selection's text colour
@@ -133,9 +189,13 @@ int BackupList::rowOf(const QString& folder) const
 
 QSize BackupList::sizeHint() const
 {
-    const int rows = std::clamp(count(), 1, visibleRows);
-    const int row = count() > 0 ? sizeHintForRow(0) : fontMetrics().height() + 2 * rowPadding;
-    return { QListWidget::sizeHint().width(), rows * row + 2 * frameWidth() };
+    int height = count() > 0 ? 0 : fontMetrics().height() + 2 * rowPadding;
+    for (int row = 0; row < std::min(count(), visibleRows); ++row) {
+        // Once laid out, a wrapped row is as tall as its lines; its hint knows one line only.
+        const int laidOut = visualItemRect(item(row)).height();
+        height += laidOut > 0 ? laidOut : sizeHintForRow(row);
+    }
+    return { QListWidget::sizeHint().width(), height + 2 * frameWidth() };
 }
 
 QSize BackupList::minimumSizeHint() const
@@ -143,8 +203,22 @@ QSize BackupList::minimumSizeHint() const
     return sizeHint();
 }
 
+void BackupList::resizeEvent(QResizeEvent* event)
+{
+    QListWidget::resizeEvent(event);
+    // Wrapped rows take more lines in a narrower list: its height follows, after this resize.
+    QMetaObject::invokeMethod(this, &BackupList::updateGeometry, Qt::QueuedConnection);
+}
+
 void BackupList::open(const QListWidgetItem* item)
 {
+    if (!item->flags().testFlag(Qt::ItemIsEnabled)) {
+        return;
+    }
+    if (item->data(openRole).toBool()) {
+        m_model.setStage({ Model::Stage::Case::list });
+        return;
+    }
     const QString folder = item->data(folderRole).toString();
     if (folder.isEmpty()) {
         m_model.readLiveFolder();
@@ -152,17 +226,6 @@ void BackupList::open(const QListWidgetItem* item)
         m_model.readBackup(folder);
     }
     m_model.start();
-}
-
-QString BackupList::date(double time) const
-{
-    const double unixMilliseconds = (time + static_cast<double>(referenceDateUnixSeconds)) * millisecondsPerSecond;
-    if (!m_dates) {
-        return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(unixMilliseconds)).date().toString(Qt::ISODate);
-    }
-    icu::UnicodeString text;
-    m_dates->format(unixMilliseconds, text);
-    return icuText::fromIcu(text);
 }
 
 }  // namespace quillo::ui

@@ -77,7 +77,8 @@ void DoneView::addTexts(const Model::Stage& stage, const QString& downloadsFolde
     layout()->addWidget(icon);
     layout()->setAlignment(icon, Qt::AlignHCenter);
 
-    const QString heading = isInDownloads(m_url, downloadsFolder) ? u"done.title"_s : u"done.saved"_s;
+    const bool inDownloads = isInDownloads(m_url, downloadsFolder);
+    const QString heading = inDownloads ? u"done.title"_s : u"done.saved"_s;
     QLabel* title = makeCentredLabel(L::t(heading), 24, QFont::DemiBold, false, this);
     title->setObjectName(u"doneTitle"_s);
     ui::setHeading(title);
@@ -89,6 +90,14 @@ void DoneView::addTexts(const Model::Stage& stage, const QString& downloadsFolde
     file->setFont(monospace);
     file->setObjectName(u"fileName"_s);
     layout()->addWidget(file);
+
+    // Without a Downloads folder the save went into the home folder, which is then named.
+    if (!inDownloads && downloadsFolder.isEmpty()) {
+        const QString folder = QDir::toNativeSeparators(QFileInfo(m_url.toLocalFile()).absolutePath());
+        QLabel* home = makeCentredLabel(L::t(u"done.home"_s, { folder }), 14, QFont::Normal, false, this);
+        home->setObjectName(u"doneHome"_s);
+        layout()->addWidget(home);
+    }
 
     QLabel* body
         = makeCentredLabel(L::t(u"done.body"_s, { GroupedCount()(stage.count) }), 14, QFont::Normal, true, this);

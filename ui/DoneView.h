@@ -18,7 +18,8 @@ class DoneView : public QWidget
 
 public:
     // `stage` is the done stage: the transcript file, the messages in it and whether the history
-    // could be read to its end; `downloadsFolder` is the user's download folder, whatever its name.
+    // could be read to its end; `downloadsFolder` is the user's download folder, whatever its name,
+    // or empty when the user has none, and the save then went into the home folder.
     DoneView(
         Model& m, Workspace& workspace, const Model::Stage& stage, QString downloadsFolder, QWidget* parent = nullptr);
 

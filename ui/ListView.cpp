@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "l10n/L10n.h"
@@ -110,6 +111,18 @@ QWidget* ListView::makeBanner()
     // The small control size of the design.
     allow->setFont(ui::systemFont(11));
     row->addWidget(allow, 0, Qt::AlignVCenter);
+    // Names may never come: the banner can be put away for as long as the window is open.
+    auto* close = new QToolButton(m_banner);
+    close->setObjectName(u"closeContactsButton"_s);
+    close->setText(u"\u00D7"_s);
+    close->setAutoRaise(true);
+    close->setAccessibleName(L::t(u"contacts.close"_s));
+    close->setToolTip(close->accessibleName());
+    connect(close, &QToolButton::clicked, this, [this] {
+        m_bannerClosed = true;
+        m_banner->hide();
+    });
+    row->addWidget(close, 0, Qt::AlignVCenter);
     // No desktop asks for permission to read its address book: where there is none, the button
     // also says in the banner where names come from, and the banner goes once a book answers.
     QLabel* where = ui::makeLabel(L::t(u"contacts.where"_s), 12.5, QFont::Normal, false, m_banner);
@@ -182,7 +195,7 @@ QWidget* ListView::makeSaveButton()
 void ListView::refresh()
 {
     showHistory();
-    m_banner->setVisible(m_model.contacts() != ContactsAuthorization::authorized);
+    m_banner->setVisible(!m_bannerClosed && m_model.contacts() != ContactsAuthorization::authorized);
     showQuery();
     const bool empty = m_model.conversations().isEmpty();
     m_empty->setVisible(empty);

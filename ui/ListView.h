@@ -51,6 +51,7 @@ private:
     QListView* m_list = nullptr;
     ui::ConversationListModel* m_rows = nullptr;
     BigButton* m_save = nullptr;
+    bool m_bannerClosed = false;
     // Set while the screen writes the model's state into the list, whose signals must then not
     // write it back.
     bool m_showing = false;

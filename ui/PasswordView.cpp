@@ -11,6 +11,7 @@
 #include "model/FailureText.h"
 #include "model/Model.h"
 #include "ui/Accessibility.h"
+#include "ui/BackupList.h"
 #include "ui/BigButton.h"
 #include "ui/FocusRing.h"
 #include "ui/Keyboard.h"
@@ -44,6 +45,14 @@ PasswordView::PasswordView(Model& m, QWidget* parent)
     ui::setHeading(title);
     ui::setScreen(this, title->text(), L::t(u"password.hint"_s));
     column->addWidget(title);
+    // Which backup the password opens: its device and its date, once the load has read them.
+    const std::optional<backup::Info>& chosen = m_model.chosenBackup();
+    if (chosen) {
+        QLabel* which = ui::makeWrappingLabel(ui::backupTitle(*chosen), 14, QFont::Normal, true, this);
+        which->setObjectName(u"passwordBackup"_s);
+        which->setToolTip(chosen->path);
+        column->addWidget(which);
+    }
 
     auto* field = new QVBoxLayout;
     field->setSpacing(fieldSpacing);

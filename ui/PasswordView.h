@@ -14,10 +14,10 @@ namespace ui {
 class Spinner;
 }
 
-// The screen of an encrypted backup: its password, typed into a masked field, opens it. The text is
-// handed to the model once and the field emptied at once; nothing of it is kept here. While the
-// keys are derived the spinner turns and the field waits; a refused password is said under the
-// field. Return opens, Escape goes back to the choice of a history.
+// The screen of an encrypted backup, named by its device and date: its password, typed into a masked field, opens it.
+// The text is handed to the model once and the field emptied at once; nothing of it is kept here. While the keys are
+// derived the spinner turns and the field waits; a refused password is said under the field. Return opens, Escape goes
+// back to the choice of a history.
 class PasswordView : public QWidget
 {
     Q_OBJECT

@@ -7,17 +7,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMetaObject>
-#include <QPushButton>
 #include <QScreen>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "l10n/L10n.h"
-#include "model/FailureText.h"
 #include "platform/UserSession.h"
 #include "ui/AccessView.h"
 #include "ui/Accessibility.h"
 #include "ui/DoneView.h"
+#include "ui/ErrorView.h"
 #include "ui/Icons.h"
 #include "ui/Keyboard.h"
 #include "ui/ListView.h"
@@ -161,30 +160,6 @@ QWidget* RootView::makeLoadingView()
     return view;
 }
 
-QWidget* RootView::makeErrorView()
-{
-    auto* view = new QWidget(m_content);
-    view->setObjectName(u"errorView"_s);
-    auto* column = new QVBoxLayout(view);
-    column->setSpacing(14);
-    column->addStretch(1);
-    const std::optional<MessagesError>& reason = m_model->stage().reason;
-    QLabel* message = ui::makeLabel(L::t(reason ? failureKey(*reason) : u"error"_s), 20, QFont::Normal, false, view);
-    message->setObjectName(u"errorMessage"_s);
-    message->setWordWrap(true);
-    message->setAlignment(Qt::AlignCenter);
-    ui::setHeading(message);
-    ui::setScreen(view, message->text());
-    column->addWidget(message);
-    auto* retry = new ui::PushButton(L::t(u"access.retry"_s), view);
-    retry->setObjectName(u"errorRetryButton"_s);
-    connect(retry, &QPushButton::clicked, this, [this] { m_model->start(); });
-    column->addWidget(retry, 0, Qt::AlignHCenter);
-    ui::focusWhenShown(view, [retry] { return retry; });
-    column->addStretch(1);
-    return view;
-}
-
 QWidget* RootView::screenFor(const Model::Stage& stage)
 {
     switch (stage.is) {
@@ -211,7 +186,7 @@ QWidget* RootView::screenFor(const Model::Stage& stage)
         if (stage.reason && m_model->readsBackup()) {
             return new AccessView(*m_model, m_workspace, m_content);
         }
-        return makeErrorView();
+        return new ErrorView(*m_model, m_content);
     }
     return nullptr;
 }

@@ -45,7 +45,6 @@ private:
     QWidget* makeHeader();
     QWidget* makeFooter();
     QWidget* makeLoadingView();
-    QWidget* makeErrorView();
     QWidget* screenFor(const Model::Stage& stage);
     void showStage();
     void fitFooter();

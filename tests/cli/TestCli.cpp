@@ -200,6 +200,8 @@ private Q_SLOTS:
     void nextRunRemovesTheCopyOfAKilledOne();
     void refusesToFillTheTemporaryFolder_data();
     void refusesToFillTheTemporaryFolder();
+    void saveSaysWhereAndWhyItFailed_data();
+    void saveSaysWhereAndWhyItFailed();
 };
 
 void TestCli::initTestCase()
@@ -245,7 +247,8 @@ void TestCli::exitCodes_data()
     QTest::newRow("unknown id") << QStringList { u"save"_s, u"g:Nobody"_s } << History::sample << 4 << u"'g:Nobody'"_s;
     QTest::newRow("unknown id to print") << QStringList { u"print"_s, u"p:"_s } << History::sample << 4 << u"'p:'"_s;
     QTest::newRow("unreadable store") << QStringList { u"list"_s } << History::unreadable << 1
-                                      << u"Couldn’t read Messages."_s;
+                                      << u"Couldn’t open the history “%1”.\nIts database doesn’t open"_s.arg(
+                                             QDir::home().filePath(u"Library/Messages/chat.db"_s));
     const QString missing = QDir::home().filePath(u"nowhere.vcf"_s);
     QTest::newRow("missing contacts file") << QStringList { u"list"_s, u"--contacts"_s,
         missing } << History::sample << 2 << u"quillo-export-cli: cannot read the contacts file '%1'."_s.arg(missing);
@@ -707,6 +710,46 @@ exit $code)sh"_s;
         QCOMPARE(outcome.out, QString());
         QVERIFY2(outcome.err.contains(u"Not enough room to copy the history."_s), qUtf8Printable(outcome.err));
     }
+}
+
+void TestCli::saveSaysWhereAndWhyItFailed_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a full disk") << u"full"_s
+                                 << u"The disk of the folder “%1” is full. Free some space, then save again."_s;
+    // Mounted read-only, the folder refuses root as well.
+    QTest::newRow("a read-only folder") << u"read-only"_s
+                                        << u"The folder “%1” is read-only: the conversation couldn’t be saved there."_s;
+}
+
+void TestCli::saveSaysWhereAndWhyItFailed()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, said);
+
+    writeSampleHistory();
+    // A small file system of its own over Downloads, in a mount namespace of the run's own.
+    const QString script = uR"sh(set -eu
+downloads=$1 how=$2
+shift 2
+mount -t tmpfs -o size=1m quillo-downloads "$downloads" || exit 98
+case $how in
+full) cat /dev/zero > "$downloads/fill" 2>/dev/null || true ;;
+read-only) mount -o remount,ro "$downloads" ;;
+esac
+exec "$@")sh"_s;
+    QStringList isolated = ::geteuid() == 0 ? QStringList() : QStringList { u"--user"_s, u"--map-root-user"_s };
+    isolated << u"--mount"_s << u"sh"_s << u"-c"_s << script << u"sh"_s << downloads() << how;
+    if (runCli(isolated + QStringList { u"true"_s }, u"unshare"_s).code != 0) {
+        QSKIP("no mount namespace of our own here: cannot make a small file system");
+    }
+    const Outcome outcome
+        = runCli(isolated + QStringList { QStringLiteral(CLI_PATH), u"save"_s, u"p:+33612345678"_s }, u"unshare"_s);
+    QCOMPARE(outcome.code, 1);
+    QCOMPARE(outcome.out, QString());
+    QCOMPARE(outcome.err, said.arg(downloads()) + u'\n');
+    QCOMPARE(entries(downloads()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -22,6 +22,7 @@ private Q_SLOTS:
     void initTestCase();
     void namesNoMacService_data();
     void namesNoMacService();
+    void speaksOfThisDesktop();
     void coversEveryLanguage();
     void keepsTheTableForTheRest();
     void storesExactTexts_data();
@@ -72,6 +73,32 @@ void TestDesktopStrings::namesNoMacService()
         }
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+}
+
+void TestDesktopStrings::speaksOfThisDesktop()
+{
+    // No Messages application runs here, and no Apple Account is signed in: the failures and the
+    // empty history speak of the history itself.
+    const QRegularExpression application(u"\\b(Messages|Mensajes|Mensagens|Berichten|Apple)\\b"_s);
+    QStringList wrong;
+    const l10n::StringTable& shown = l10n::shownStrings();
+    for (auto key = shown.cbegin(); key != shown.cend(); ++key) {
+        if (!key.key().startsWith(u"error"_s) && key.key() != u"list.empty"_s) {
+            continue;
+        }
+        for (auto text = key->cbegin(); text != key->cend(); ++text) {
+            if (text->contains(application)) {
+                wrong.append(key.key() + u' ' + text.key() + u": "_s + text.value());
+            }
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+    // What makes a backup here is named wherever a backup's making or password is told.
+    for (const QString& language : l10n::supportedLanguages()) {
+        QVERIFY(shown.value(u"password.hint"_s).value(language).contains(u"idevicebackup2"_s));
+        const QString needs = shown.value(u"access.needs"_s).value(language);
+        QVERIFY(needs.contains(u"libimobiledevice-utils"_s) && needs.contains(u"idevicepair pair"_s));
+    }
 }
 
 void TestDesktopStrings::coversEveryLanguage()
@@ -132,6 +159,8 @@ void TestDesktopStrings::storesExactTexts_data()
                              << u"\U0001F512 Er verlaat niets je computer: het bestand wordt hier gemaakt, jij kiest "
                                 u"of je het verstuurt."_s;
     QTest::newRow("file manager") << u"done.finder"_s << u"en"_s << u"Show in folder"_s;
+    QTest::newRow("an empty history") << u"list.empty"_s << u"es"_s << u"No hay conversaciones en este historial."_s;
+    QTest::newRow("the contacts button") << u"contacts.allow"_s << u"fr"_s << u"D\u2019où viennent les noms ?"_s;
     QTest::newRow("backup command, the same in every language")
         << u"access.command"_s << u"pt"_s
         << u"mkdir -p ~/Library/Application\\ Support/MobileSync/Backup && idevicebackup2 backup --full "

@@ -23,7 +23,7 @@ class TestStrings : public QObject
 private Q_SLOTS:
     void initTestCase();
     void hasEveryKeyInEveryLanguage();
-    void usesPlaceholdersOnlyForCountsAndTheSpan();
+    void usesPlaceholdersOnlyForCountsTheSpanAndNames();
     void usesOnlyTypographicMarks();
     void punctuatesInEachLanguagesStyle_data();
     void punctuatesInEachLanguagesStyle();
@@ -81,7 +81,12 @@ void TestStrings::hasEveryKeyInEveryLanguage()
         u"password.title"_s, u"password.label"_s, u"password.hint"_s, u"password.open"_s, u"password.back"_s,
         // the period of a conversation
         u"period.span"_s, u"period.choice"_s, u"period.all"_s, u"period.months"_s, u"period.thisyear"_s,
-        u"period.lastyear"_s, u"period.dates"_s, u"period.from"_s, u"period.to"_s };
+        u"period.lastyear"_s, u"period.dates"_s, u"period.from"_s, u"period.to"_s,
+        // where and why a save or a load failed, and where a file went without a Downloads folder
+        u"error.readonly"_s, u"error.full"_s, u"error.missing"_s, u"error.denied"_s, u"error.notwritten"_s,
+        u"error.saveagain"_s, u"error.history"_s, u"done.home"_s,
+        // how a backup found is opened, and which history is open
+        u"access.pick"_s, u"access.current"_s };
     const QSet<QString> languages(l10n::supportedLanguages().cbegin(), l10n::supportedLanguages().cend());
 
     const l10n::StringTable& table = l10n::strings();
@@ -94,14 +99,21 @@ void TestStrings::hasEveryKeyInEveryLanguage()
     QVERIFY2(blank.isEmpty(), qPrintable(blank.join(u'\n')));
 }
 
-void TestStrings::usesPlaceholdersOnlyForCountsAndTheSpan()
+void TestStrings::usesPlaceholdersOnlyForCountsTheSpanAndNames()
 {
-    const QStringList wrong = misfits([](const QString& key, const QString&, const QString& text) {
+    // A count opens its text; the span holds its two dates; a folder's or a file's name stands
+    // inside the language's quotation marks; no other text holds a "%".
+    const QStringList names { u"error.readonly"_s, u"error.full"_s, u"error.missing"_s, u"error.denied"_s,
+        u"error.notwritten"_s, u"error.history"_s, u"done.home"_s };
+    const QRegularExpression quotedName(u"(« %@ »|«%@»|“%@”|‘%@’)"_s);
+    const QStringList wrong = misfits([&](const QString& key, const QString&, const QString& text) {
         const bool counts = key == u"list.count"_s || key == u"done.body"_s;
         if (key == u"period.span"_s) {
             return text.count(u'%') == 2 && text.count(u"%@"_s) == 2 && !text.startsWith(u"%@"_s);
         }
-        return text.count(u'%') == (counts ? 1 : 0) && text.startsWith(u"%@"_s) == counts;
+        const bool named = names.contains(key);
+        return text.count(u'%') == (counts || named ? 1 : 0) && text.startsWith(u"%@"_s) == counts
+            && text.contains(quotedName) == named;
     });
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
 }
@@ -219,6 +231,12 @@ void TestStrings::storesExactTexts_data()
     QTest::newRow("privacy") << u"privacy"_s << u"es"_s
                              << u"\U0001F512 Nada sale de tu Mac: el archivo se crea aquí y tú decides si lo envías."_s;
     QTest::newRow("own messages") << u"me"_s << u"nl"_s << u"Ik"_s;
+    QTest::newRow("French folder in guillemets")
+        << u"error.readonly"_s << u"fr"_s
+        << u"Le dossier \u00AB %@ \u00BB est en lecture seule : la conversation n\u2019a pas pu y être enregistrée."_s;
+    QTest::newRow("Dutch folder in single quotes")
+        << u"done.home"_s << u"nl"_s
+        << u"Er is geen map Downloads gevonden: het bestand staat in je thuismap, \u2018%@\u2019."_s;
     QTest::newRow("French colon in a reason")
         << u"error.damaged"_s << u"fr"_s << u"Cette sauvegarde est endommagée : ses messages sont illisibles."_s;
     QTest::newRow("English apostrophe in a reason")

@@ -156,6 +156,9 @@ void TestBackupModel::encryptedBackupWaitsForItsPassword()
     model->readBackup(backupFolder());
     model->start();
     QTRY_COMPARE_WITH_TIMEOUT(model->stage(), Model::Stage::password(MessagesError::needsPassword), loadTimeout);
+    // Locked, it still says which backup it is, for the screen that asks its password.
+    QVERIFY(!model->openBackup());
+    QCOMPARE(model->chosenBackup()->deviceName, u"Quillo\u2019s iPhone"_s);
 
     QByteArray typed = "not it";
     model->givePassword(typed);
@@ -367,8 +370,12 @@ void TestBackupModel::findsTheBackupsAndTheLiveFolder()
     const QString found = QDir::home().filePath(u"Library/Application Support/MobileSync/Backup/phone"_s);
     QVERIFY(QDir().mkpath(QFileInfo(found).absolutePath()));
     QVERIFY(QDir().rename(backupFolder(), found));
+    // Beside it, a folder that holds no backup: it is told apart, with why.
+    const QString half = QFileInfo(found).absolutePath() + u"/half"_s;
+    QVERIFY(QDir().mkpath(half));
     model->findBackups();
     QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 2, loadTimeout);
+    QCOMPARE(model->unreadableBackups(), (QList<quillo::UnreadableBackup> { { half, MessagesError::notABackup } }));
     QCOMPARE(model->backups().size(), 1);
     QCOMPARE(model->backups().first().path, found);
     QVERIFY(model->backups().first().encrypted);

@@ -192,7 +192,9 @@ void TestSave::failedWriteIsAnError()
     const std::shared_ptr<Model> model = loadedModel();
     QVERIFY(model);
     QVERIFY(saveSelected(*model).isEmpty());
-    QCOMPARE(model->stage(), Model::Stage::error(std::nullopt));  // no history failed to open
+    // No history failed to open: the stage names the folder and why it took nothing.
+    QCOMPARE(model->stage(), Model::Stage::saveFailed({ m_user->downloads, quillo::SaveProblem::missing }));
+    QVERIFY(!model->stage().reason);
     QVERIFY(!QFileInfo::exists(m_user->downloads));
 }
 

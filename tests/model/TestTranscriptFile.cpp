@@ -1,4 +1,5 @@
 #include "model/TranscriptFile.h"
+#include "tests/support/FullFileSystem.h"
 #include "tests/support/Unprivileged.h"
 
 #include <QDir>
@@ -7,12 +8,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <optional>
+#include <variant>
 
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 namespace transcriptFile = quillo::transcriptFile;
+using quillo::SaveProblem;
+using Written = std::variant<QString, SaveProblem>;
 
 namespace {
 
@@ -41,8 +44,10 @@ private Q_SLOTS:
     void nothingStandingIsReplaced_data();
     void nothingStandingIsReplaced();
     void writesTheBytesPrivately();
+    void missingFolderLeavesNothing_data();
     void missingFolderLeavesNothing();
     void unwritableFolderLeavesNothing();
+    void fullDiskLeavesNothing();
 };
 
 void TestTranscriptFile::baseNames_data()
@@ -87,12 +92,13 @@ void TestTranscriptFile::numbersTakenNames()
 {
     QTemporaryDir folder;
     const QDir dir(folder.path());
-    QCOMPARE(transcriptFile::write(dir.path(), u"Ann"_s, "1"_ba), dir.filePath(u"Quillo - Ann.txt"_s));
-    QCOMPARE(transcriptFile::write(dir.path(), u"Ann"_s, "2"_ba), dir.filePath(u"Quillo - Ann (2).txt"_s));
+    QCOMPARE(transcriptFile::write(dir.path(), u"Ann"_s, "1"_ba), Written(dir.filePath(u"Quillo - Ann.txt"_s)));
+    QCOMPARE(transcriptFile::write(dir.path(), u"Ann"_s, "2"_ba), Written(dir.filePath(u"Quillo - Ann (2).txt"_s)));
     QVERIFY(dir.mkdir(u"Quillo - Ann (3).txt"_s));  // a folder takes a name too
-    QCOMPARE(transcriptFile::write(dir.path(), u"Ann"_s, "4"_ba), dir.filePath(u"Quillo - Ann (4).txt"_s));
+    QCOMPARE(transcriptFile::write(dir.path(), u"Ann"_s, "4"_ba), Written(dir.filePath(u"Quillo - Ann (4).txt"_s)));
     QVERIFY(QFile::remove(dir.filePath(u"Quillo - Ann (2).txt"_s)));
-    QCOMPARE(transcriptFile::write(dir.path(), u"Ann"_s, "2 again"_ba), dir.filePath(u"Quillo - Ann (2).txt"_s));
+    QCOMPARE(
+        transcriptFile::write(dir.path(), u"Ann"_s, "2 again"_ba), Written(dir.filePath(u"Quillo - Ann (2).txt"_s)));
     QCOMPARE(contents(dir.filePath(u"Quillo - Ann.txt"_s)), "1"_ba);
     QCOMPARE(contents(dir.filePath(u"Quillo - Ann (4).txt"_s)), "4"_ba);
 }
@@ -129,7 +135,7 @@ void TestTranscriptFile::nothingStandingIsReplaced()
     }
     const QFileInfo before(taken);
 
-    QCOMPARE(transcriptFile::write(dir.path(), u"Ann"_s, "ours"_ba), dir.filePath(u"Quillo - Ann (2).txt"_s));
+    QCOMPARE(transcriptFile::write(dir.path(), u"Ann"_s, "ours"_ba), Written(dir.filePath(u"Quillo - Ann (2).txt"_s)));
     QCOMPARE(contents(dir.filePath(u"Quillo - Ann (2).txt"_s)), "ours"_ba);
     const QFileInfo after(taken);
     QCOMPARE(after.isSymLink(), before.isSymLink());
@@ -144,10 +150,11 @@ void TestTranscriptFile::writesTheBytesPrivately()
 {
     QTemporaryDir folder;
     const mode_t previous = ::umask(0);
-    const std::optional<QString> path
+    const Written written
         = transcriptFile::write(folder.path(), u"Café"_s, u"Quillo Export · iMessage · Café\n😀\n"_s.toUtf8());
     ::umask(previous);
-    QCOMPARE(path, QDir(folder.path()).filePath(u"Quillo - Café.txt"_s));
+    QCOMPARE(written, Written(QDir(folder.path()).filePath(u"Quillo - Café.txt"_s)));
+    const QString* path = std::get_if<QString>(&written);
     QCOMPARE(contents(*path), "Quillo Export \xc2\xb7 iMessage \xc2\xb7 Caf\xc3\xa9\n\xf0\x9f\x98\x80\n"_ba);
     QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList { u"Quillo - Café.txt"_s });
@@ -158,12 +165,24 @@ void TestTranscriptFile::writesTheBytesPrivately()
     QCOMPARE(info.st_mode & 07777, 0600u);
 }
 
+void TestTranscriptFile::missingFolderLeavesNothing_data()
+{
+    QTest::addColumn<bool>("fileInItsPlace");
+    QTest::newRow("nothing there") << false;
+    QTest::newRow("a file where the folder should be") << true;
+}
+
 void TestTranscriptFile::missingFolderLeavesNothing()
 {
+    QFETCH(bool, fileInItsPlace);
     QTemporaryDir folder;
     const QDir dir(folder.path());
-    QCOMPARE(transcriptFile::write(dir.filePath(u"missing"_s), u"Ann"_s, "text"_ba), std::nullopt);
-    QVERIFY(dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    if (fileInItsPlace) {
+        QVERIFY(writeFile(dir.filePath(u"missing"_s), "theirs"_ba));
+    }
+    QCOMPARE(transcriptFile::write(dir.filePath(u"missing"_s), u"Ann"_s, "text"_ba), Written(SaveProblem::missing));
+    QCOMPARE(dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+        fileInItsPlace ? 1 : 0);
 }
 
 void TestTranscriptFile::unwritableFolderLeavesNothing()
@@ -173,10 +192,24 @@ void TestTranscriptFile::unwritableFolderLeavesNothing()
     QVERIFY(QDir().mkdir(readOnly));
     quillo::testing::giveToUnprivilegedUser(readOnly);
     QVERIFY(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const bool refused = quillo::testing::asUnprivilegedUser(
-        { readOnly + u"/x"_s }, [&] { return !transcriptFile::write(readOnly, u"Ann"_s, "text"_ba).has_value(); });
+    const bool refused = quillo::testing::asUnprivilegedUser({ readOnly + u"/x"_s },
+        [&] { return transcriptFile::write(readOnly, u"Ann"_s, "text"_ba) == Written(SaveProblem::denied); });
     QVERIFY(refused);
     QVERIFY(QDir(readOnly).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+void TestTranscriptFile::fullDiskLeavesNothing()
+{
+    QTemporaryDir folder;
+    const std::optional<bool> full = quillo::testing::onSmallFileSystem(folder.path(), [&] {
+        const QByteArray bigger(128 * 1024, 'x');  // twice the file system's room
+        return transcriptFile::write(folder.path(), u"Ann"_s, bigger) == Written(SaveProblem::full)
+            && QDir(folder.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    });
+    if (!full) {
+        QSKIP("no mount namespace of our own here: cannot make a small file system");
+    }
+    QVERIFY(*full);
 }
 
 QTEST_GUILESS_MAIN(TestTranscriptFile)

@@ -2,9 +2,11 @@
 #include <memory>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -112,6 +114,7 @@ private Q_SLOTS:
     void explanationIsNeverCut();
     void tabReachesEveryButton();
     void listsTheBackupsFound();
+    void unreadableFolderIsToldNotOpened();
     void rowOpensItsBackup_data();
     void rowOpensItsBackup();
     void failedBackupSaysWhy();
@@ -166,6 +169,11 @@ void TestAccessView::showsTheTexts()
     QVERIFY(command->text().startsWith(u"mkdir -p ~/Library/Application\\ Support/MobileSync/Backup && "_s));
     QVERIFY(command->textInteractionFlags().testFlag(Qt::TextSelectableByKeyboard));
     QCOMPARE(command->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    // Under it, what it needs; beside it, a button that copies it whole.
+    QCOMPARE(child<QLabel>(view, u"commandNeeds"_s)->text(), L::t(u"access.needs"_s));
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(child<QPushButton>(view, u"copyCommandButton"_s), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), command->text());
 }
 
 void TestAccessView::stepsAreNumberedInOrder()
@@ -191,7 +199,7 @@ void TestAccessView::stepsAreNumberedInOrder()
 void TestAccessView::sizes()
 {
     AccessView view(*m_model, m_workspace);
-    view.resize(560, 600);
+    view.resize(560, 640);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     auto* badge = child<QLabel>(view, u"stepBadge1"_s);
@@ -211,7 +219,7 @@ void TestAccessView::sizes()
     QCOMPARE(choose->width(), 560 - 2 * 26);
     QCOMPARE(retry->y() - choose->geometry().bottom() - 1, 18);
     auto* hint = child<QLabel>(view, u"relaunchHint"_s);
-    QCOMPARE(hint->geometry().bottom() + 1, 600 - 26);
+    QCOMPARE(hint->geometry().bottom() + 1, 640 - 26);
 }
 
 void TestAccessView::openShowsTheLibraryFolder_data()
@@ -295,13 +303,13 @@ void TestAccessView::tabReachesEveryButton()
     view.show();
     QVERIFY(QTest::qWaitForWindowActive(&view));
     QSet<QString> reached;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 8; ++i) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view, Qt::Key_Tab);
         if (QWidget* focused = QApplication::focusWidget()) {
             reached.insert(focused->objectName());
         }
     }
-    QCOMPARE(reached, (QSet<QString> { u"openButton"_s, u"chooseButton"_s, u"retryButton"_s }));
+    QCOMPARE(reached, (QSet<QString> { u"copyCommandButton"_s, u"openButton"_s, u"chooseButton"_s, u"retryButton"_s }));
 }
 
 void TestAccessView::listsTheBackupsFound()
@@ -327,6 +335,30 @@ void TestAccessView::listsTheBackupsFound()
     QCOMPARE(locked, 1);
     // The command that makes a backup stays, also once backups are found.
     QVERIFY(child<QLabel>(view, u"backupCommand"_s)->isVisible());
+}
+
+void TestAccessView::unreadableFolderIsToldNotOpened()
+{
+    quillo::testing::writeFoundBackups();
+    // A backup whose Manifest.db went missing in the copy, and no other: it is listed all the same.
+    QVERIFY(QFile::remove(backupsFolder() + u"/plain/Manifest.db"_s));
+    QVERIFY(QDir(backupsFolder() + u"/locked"_s).removeRecursively());
+    AccessView view(*m_model, m_workspace);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto* rows = child<QListWidget>(view, u"backupList"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(rows->count(), 1, loadTimeout);
+    QVERIFY(rows->isVisible());
+    QCOMPARE(child<QLabel>(view, u"backupsHint"_s)->text(), u"Select a backup to open it"_s);
+    QVERIFY(child<QLabel>(view, u"backupsHint"_s)->isVisible());
+    QListWidgetItem* unreadable = rows->item(0);
+    QCOMPARE(unreadable->text(), u"plain · "_s + L::t(u"error.notabackup"_s));
+    QVERIFY(!unreadable->flags().testFlag(Qt::ItemIsEnabled));  // drawn dimmed
+    const Model::Stage before = m_model->stage();
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(unreadable).center());
+    QTest::qWait(50);
+    QVERIFY(!m_model->readsBackup());
+    QCOMPARE(m_model->stage(), before);  // nothing started
 }
 
 void TestAccessView::rowOpensItsBackup_data()
@@ -372,7 +404,9 @@ void TestAccessView::failedBackupSaysWhy()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     auto* failure = child<QLabel>(view, u"failureMessage"_s);
     QVERIFY(failure->isVisible());
-    QCOMPARE(failure->text(), L::t(u"error.notabackup"_s));
+    // The folder is named, then why it did not open.
+    QCOMPARE(failure->text(),
+        L::t(u"error.history"_s, { QDir::home().filePath(u"nothing here"_s) }) + u' ' + L::t(u"error.notabackup"_s));
     // Checking again looks at the live folder, and no longer at the backup.
     writeHistory();
     QTest::mouseClick(child<BigButton>(view, u"retryButton"_s), Qt::LeftButton);
@@ -391,6 +425,11 @@ void TestAccessView::chooserGoesBackToTheOpenHistory()
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QVERIFY(view.findChild<BigButton*>(u"retryButton"_s) == nullptr);
+    // The history open is marked, and the first run's help is left out.
+    auto* rows = child<QListWidget>(view, u"backupList"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(rows->count(), 1, loadTimeout);
+    QCOMPARE(rows->item(0)->text(), L::t(u"access.live"_s) + u" · open now"_s);
+    QVERIFY(!child<QLabel>(view, u"relaunchHint"_s)->isVisible());
     QTest::mouseClick(child<BigButton>(view, u"backButton"_s), Qt::LeftButton);
     QCOMPARE(m_model->stage(), Model::Stage { Case::list });
     QCOMPARE(m_model->query(), u"x"_s);
@@ -519,6 +558,7 @@ void TestAccessView::chosenFolderOpensOrSaysWhy()
         if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
             answer.stop();
             QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
+            QCOMPARE(dialog->directory().absolutePath(), backupsFolder());  // where backups are kept
             dialog->setDirectory(folder);  // with nothing selected in it, the folder itself is chosen
             static_cast<QDialog*>(dialog)->accept();  // QFileDialog takes the chosen folder in its own accept()
         }
@@ -530,7 +570,7 @@ void TestAccessView::chosenFolderOpensOrSaysWhy()
     auto* failure = child<QLabel>(view, u"failureMessage"_s);
     if (stage.is == Case::error) {
         QTRY_VERIFY(failure->isVisible());
-        QCOMPARE(failure->text(), L::t(u"error.notabackup"_s));
+        QVERIFY(failure->text().endsWith(L::t(u"error.notabackup"_s)));
     } else {
         QCOMPARE(m_model->openBackup()->path, backupsFolder() + u"/plain"_s);
         QVERIFY(!failure->isVisible());

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void init();
     void headingFollowsTheFolder_data();
     void headingFollowsTheFolder();
+    void namesTheHomeFolderWithoutDownloads();
     void showsTheFileNameOnly();
     void countIsGrouped_data();
     void countIsGrouped();
@@ -112,6 +113,19 @@ void TestDoneView::headingFollowsTheFolder()
     const QString downloads = isDownloadFolder ? QDir::home().filePath(folder) : QDir::home().filePath(u"Dl"_s);
     const std::unique_ptr<DoneView> view = makeView(transcriptIn(folder), 3, downloads);
     QCOMPARE(child<QLabel>(*view, u"doneTitle"_s)->text(), heading);
+}
+
+void TestDoneView::namesTheHomeFolderWithoutDownloads()
+{
+    // Without a Downloads folder the save went into the home folder, which the screen names.
+    const QString home = QDir::homePath();
+    const std::unique_ptr<DoneView> inHome = makeView(home + u"/Quillo - Ann Lee.txt"_s);
+    QCOMPARE(child<QLabel>(*inHome, u"doneTitle"_s)->text(), u"Saved!"_s);
+    QCOMPARE(child<QLabel>(*inHome, u"doneHome"_s)->text(),
+        u"No Downloads folder was found: the file is in your home folder, “"_s + home + u"”."_s);
+    // With one, nothing more is said, wherever the file is.
+    const std::unique_ptr<DoneView> elsewhere = makeView(transcriptIn(u"Documents"_s), 3, home + u"/Dl"_s);
+    QVERIFY(elsewhere->findChild<QLabel*>(u"doneHome"_s) == nullptr);
 }
 
 void TestDoneView::showsTheFileNameOnly()

@@ -1,6 +1,7 @@
 #include <memory>
 #include <optional>
 
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
@@ -128,6 +129,7 @@ private Q_SLOTS:
     void emptyStoreShowsTheMessage();
     void bannerFollowsContactsStatus_data();
     void bannerFollowsContactsStatus();
+    void bannerCanBeClosed();
     void allowAsksForContacts();
     void allowWithoutAnAddressBookSaysWhereNamesComeFrom();
     void searchWritesEveryKeystroke();
@@ -224,9 +226,7 @@ void TestListView::emptyStoreShowsTheMessage()
     show();
     QLabel* empty = child<QLabel>(u"emptyMessage"_s);
     QVERIFY(empty->isVisible());
-    QCOMPARE(empty->text(),
-        u"No conversations found in this history. Was Messages signed in with your Apple Account on the Mac or the "
-        "iPhone?"_s);
+    QCOMPARE(empty->text(), u"No conversations in this history."_s);
     QVERIFY(!list()->isVisible());
 }
 
@@ -249,7 +249,25 @@ void TestListView::bannerFollowsContactsStatus()
     book->setStatus(status);
     open(book);
     QCOMPARE(child<QWidget>(u"contactsBanner"_s)->isVisible(), shown);
-    QCOMPARE(child<QPushButton>(u"allowContactsButton"_s)->text(), u"Allow"_s);
+    QCOMPARE(child<QPushButton>(u"allowContactsButton"_s)->text(), u"Where do names come from?"_s);
+}
+
+void TestListView::bannerCanBeClosed()
+{
+    writeHistory();
+    auto book = std::make_shared<MemoryAddressBook>();
+    book->setStatus(ContactsAuthorization::denied);
+    open(book);
+    QWidget* banner = child<QWidget>(u"contactsBanner"_s);
+    QVERIFY(banner->isVisible());
+    auto* close = child<QAbstractButton>(u"closeContactsButton"_s);
+    QCOMPARE(close->accessibleName(), u"Close"_s);
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY(!banner->isVisible());
+    // It stays away while the model changes.
+    m_model->setQuery(u"t"_s);
+    QTRY_COMPARE(visibleTitles(list()), QStringList { u"Team"_s });
+    QVERIFY(!banner->isVisible());
 }
 
 void TestListView::allowAsksForContacts()
@@ -436,8 +454,8 @@ void TestListView::tabReachesEveryControl()
     QWidget* allow = child<QWidget>(u"allowContactsButton"_s);
     allow->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(allow->hasFocus());
-    for (const QString& next : { u"searchField"_s, u"conversationList"_s, u"periodChoice"_s, u"periodFrom"_s,
-             u"periodTo"_s, u"saveButton"_s }) {
+    for (const QString& next : { u"closeContactsButton"_s, u"searchField"_s, u"conversationList"_s, u"periodChoice"_s,
+             u"periodFrom"_s, u"periodTo"_s, u"saveButton"_s }) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), next);
         QVERIFY(!QApplication::focusWidget()->accessibleName().isEmpty());

@@ -15,6 +15,7 @@
 #include "tests/support/Child.h"
 #include "tests/support/SampleBackups.h"
 #include "tools/HistoryWriter.h"
+#include "ui/BackupList.h"
 #include "ui/BigButton.h"
 #include "ui/PasswordView.h"
 #include "ui/Spinner.h"
@@ -106,6 +107,9 @@ void TestPasswordView::showsTheTexts()
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QCOMPARE(child<QLabel>(view, u"passwordTitle"_s)->text(), u"This backup is encrypted"_s);
+    // Which backup: its device and its date.
+    QCOMPARE(child<QLabel>(view, u"passwordBackup"_s)->text(), quillo::ui::backupTitle(*m_model->chosenBackup()));
+    QVERIFY(child<QLabel>(view, u"passwordBackup"_s)->text().startsWith(u"Quillo\u2019s iPhone · "_s));
     QCOMPARE(child<QLabel>(view, u"passwordLabel"_s)->text(), u"Backup password"_s);
     auto* field = child<QLineEdit>(view, u"passwordField"_s);
     QCOMPARE(field->echoMode(), QLineEdit::Password);
@@ -113,7 +117,7 @@ void TestPasswordView::showsTheTexts()
     QCOMPARE(child<QLabel>(view, u"passwordLabel"_s)->buddy(), field);
     const QString hint = child<QLabel>(view, u"passwordHint"_s)->text();
     QCOMPARE(hint, L::t(u"password.hint"_s));
-    QVERIFY(hint.contains(u"Finder or iTunes"_s) && hint.contains(u"not the iPhone\u2019s passcode"_s));
+    QVERIFY(hint.contains(u"Finder, iTunes or idevicebackup2"_s) && hint.contains(u"not the iPhone\u2019s passcode"_s));
     QCOMPARE(field->accessibleDescription(), hint);
     QVERIFY(child<BigButton>(view, u"openBackupButton"_s)->isPrimary());
     QCOMPARE(child<BigButton>(view, u"openBackupButton"_s)->text(), u"Open the backup"_s);
