@@ -1,16 +1,18 @@
 // The search of the conversation list: Model::filtered() for a query of 1, 3 and 8 characters, over
-// the conversations a real load of the model lists from a generated history of that many chats.
+// the conversations a real load of the model lists from a generated history of that many chats, ten
+// messages each on average (named groups of the same name merge, and some chats stay empty, so about
+// four in five are listed).
 //
-//     quillo-bench-filter [--conversations=N] [--histories=DIR] [benchmark options]
+//     quillo-bench-filter [--chats=N] [--histories=DIR] [benchmark options]
 
 #include "bench/Contacts.h"
 #include "bench/Histories.h"
-#include "bench/WideHistory.h"
 #include "messages/Messages.h"
 #include "model/Background.h"
 #include "model/Model.h"
 #include "platform/fake/FakeUserSession.h"
 #include "platform/fake/MemoryAddressBook.h"
+#include "tools/SampleHistory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +29,17 @@ namespace {
 
 using namespace quillo;
 
-constexpr qint64 defaultConversations = 20'000;
+constexpr qint64 defaultChats = 20'000;
+constexpr quint64 historySeed = 23;
+constexpr qint64 messagesPerChat = 10;
+
+// No chat stands out: the busiest holds 2% of the messages, about as many as the Zipf-like tail's
+// first gives to each of its busiest.
+void writeWideHistory(const QString& home, qint64 chats)
+{
+    tools::writeSampleHistory(
+        home, historySeed, messagesPerChat * chats, tools::HistoryShape { .chats = chats, .busiestShare = 0.02 });
+}
 
 // The address book knows three people in four of the history.
 std::shared_ptr<MemoryAddressBook> addressBook()
@@ -87,14 +99,14 @@ int main(int argc, char** argv)
 {
     try {
         const QString folder = bench::historiesFolder(argc, argv);
-        const qint64 conversations = bench::takeCount(argc, argv, u"conversations", defaultConversations);
+        const qint64 chats = bench::takeCount(argc, argv, u"chats", defaultChats);
         benchmark::Initialize(&argc, argv);
         if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
             return 2;
         }
         const QCoreApplication application(argc, argv);
-        const QString home = bench::cachedHistory(folder, u"conversations-"_s + QString::number(conversations),
-            [&](const QString& at) { bench::writeWideHistory(at, conversations); });
+        const QString home = bench::cachedHistory(
+            folder, u"chats-"_s + QString::number(chats), [&](const QString& at) { writeWideHistory(at, chats); });
         bench::useHome(home);
         benchmark::AddCustomContext("history", home.toStdString());
         std::shared_ptr<Model> model = loadedModel();

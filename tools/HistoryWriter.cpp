@@ -131,9 +131,10 @@ HistoryWriter::Statements::Statements(sqlite3* db)
 {
 }
 
-HistoryWriter::HistoryWriter(const QString& home, quint64 seed)
+HistoryWriter::HistoryWriter(const QString& home, quint64 seed, Statistics statistics)
     : m_path(newDatabasePath(home))
     , m_seed(seed)
+    , m_statistics(statistics)
 {
     if (sqlite3_open_v2(
             QFile::encodeName(m_path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
@@ -265,17 +266,27 @@ QString HistoryWriter::messageGuid(qint64 message) const
 }
 
 // With no journal, the rows written so far are in chat.db already. Creating the indexes reads the
-// whole message table once per index, which memory-mapped reads make cheaper. The checkpoint after
+// whole message table once per index, which memory-mapped reads make cheaper; so does ANALYZE. The checkpoint after
 // the switch to WAL mode leaves the log empty, so that it holds nothing but what follows.
 void HistoryWriter::enterWal()
 {
     execute(m_db, "COMMIT; PRAGMA mmap_size=2147418112", "cannot commit the rows");
     execute(m_db, chatDbIndexes(), "cannot create the indexes");
     execute(m_db, chatDbTriggers(), "cannot create the triggers");
-    execute(m_db, "PRAGMA analysis_limit=400; ANALYZE", "cannot analyze the database");
+    analyze();
     execute(m_db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; PRAGMA synchronous=NORMAL",
         "cannot switch to WAL mode");
     execute(m_db, "PRAGMA wal_checkpoint(TRUNCATE)", "cannot checkpoint");
+}
+
+// A limit of 0 reads every row of every index.
+void HistoryWriter::analyze()
+{
+    if (m_statistics == Statistics::sampled) {
+        execute(m_db, "PRAGMA analysis_limit=400; ANALYZE", "cannot analyze the database");
+    } else if (m_statistics == Statistics::full) {
+        execute(m_db, "PRAGMA analysis_limit=0; ANALYZE", "cannot analyze the database");
+    }
 }
 
 void HistoryWriter::startWalTail()

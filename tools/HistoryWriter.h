@@ -33,6 +33,15 @@ struct MessageRow
     QStringList attachmentMimeTypes {};  // one attachment each; an empty string means a NULL mime_type
 };
 
+// The planner's statistics the writer leaves in sqlite_stat1, as real histories carry any of these:
+// ANALYZE on a sample of each index, as Messages runs it; on every row; or none at all.
+enum class Statistics
+{
+    sampled,
+    full,
+    none,
+};
+
 // Writes a Messages database with the real schema under a home directory: tables first, rows in
 // one transaction with no journal, then the indexes and triggers, then WAL mode. Rows written
 // after startWalTail() are left only in chat.db-wal, as in a live database whose application has
@@ -42,7 +51,7 @@ class HistoryWriter
 public:
     // Creates HOME/Library/Messages and a new chat.db there; refuses to replace an existing one.
     // The seed varies the GUIDs.
-    explicit HistoryWriter(const QString& home, quint64 seed = 0);
+    explicit HistoryWriter(const QString& home, quint64 seed = 0, Statistics statistics = Statistics::sampled);
     ~HistoryWriter();  // finishes, if not yet finished
     HistoryWriter(const HistoryWriter&) = delete;
     HistoryWriter& operator=(const HistoryWriter&) = delete;
@@ -84,12 +93,14 @@ private:
     Statements& statements();
     void createTables();
     void enterWal();
+    void analyze();
     void close();
     void writeAttachments(qint64 message, const MessageRow& row);
     qint64 addAttachment(const QString& mimeType, qint64 date, bool outgoing);
 
     QString m_path;
     quint64 m_seed;
+    Statistics m_statistics;
     sqlite3* m_db = nullptr;
     std::unique_ptr<Statements> m_statements;
     QHash<qint64, QString> m_handleIds;

@@ -72,13 +72,13 @@ const Listed others[] = {
 
 }  // namespace
 
-void writeSampleSmsDb(const QString& path, quint64 seed, qint64 messageCount)
+void writeSampleSmsDb(const QString& path, quint64 seed, qint64 messageCount, const HistoryShape& shape)
 {
     QTemporaryDir home;
     if (!home.isValid()) {
         throw std::runtime_error("cannot make a scratch folder");
     }
-    writeSampleHistory(home.path(), seed, messageCount);
+    writeSampleHistory(home.path(), seed, messageCount, shape);
     const QString chatDb = home.filePath(QStringLiteral("Library/Messages/chat.db"));
     sqlite3* db = nullptr;
     if (sqlite3_open(QFile::encodeName(chatDb).constData(), &db) != SQLITE_OK) {
@@ -119,11 +119,11 @@ void addSamplePhoneBook(BackupWriter& writer, FileDamage damage)
 }
 
 std::unique_ptr<BackupWriter> startSampleBackup(
-    const QString& folder, qint64 messageCount, const BackupOptions& options)
+    const QString& folder, qint64 messageCount, const BackupOptions& options, const HistoryShape& shape)
 {
     auto writer = std::make_unique<BackupWriter>(folder, options);
     const QString smsDb = folder + QStringLiteral("/sms.db.tmp");
-    writeSampleSmsDb(smsDb, options.seed, messageCount);
+    writeSampleSmsDb(smsDb, options.seed, messageCount, shape);
     writer->addFileFrom(messagesDomain, messagesPath, smsDb);
     QFile::remove(smsDb);
     addSamplePhoneBook(*writer);
@@ -140,9 +140,10 @@ std::unique_ptr<BackupWriter> startSampleBackup(
     return writer;
 }
 
-void writeSampleBackup(const QString& folder, qint64 messageCount, const BackupOptions& options)
+void writeSampleBackup(
+    const QString& folder, qint64 messageCount, const BackupOptions& options, const HistoryShape& shape)
 {
-    startSampleBackup(folder, messageCount, options)->finish();
+    startSampleBackup(folder, messageCount, options, shape)->finish();
 }
 
 }  // namespace quillo::tools

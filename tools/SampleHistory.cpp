@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <stdexcept>
 #include <vector>
 
 #include "tools/ArchivedString.h"
@@ -20,9 +21,9 @@ constexpr qint64 nanosecondsFrom = 528'000'000;  // macOS 10.13, autumn 2017, be
 constexpr double busiestShare = 0.26;
 const QString objectReplacement = QStringLiteral("\uFFFC");
 
-qint64 ordinaryChatCount(qint64 messages)
+qint64 ordinaryChatCount(qint64 messages, const HistoryShape& shape)
 {
-    return std::min<qint64>(messages / 250, 4000);
+    return shape.chats ? *shape.chats - fewestChats : std::min<qint64>(messages / 250, 4000);
 }
 
 qint64 walTailSize(qint64 messages)
@@ -30,9 +31,22 @@ qint64 walTailSize(qint64 messages)
     return messages < 6 ? messages / 2 : std::max<qint64>(3, messages / 100);
 }
 
-// Running totals of the chats' shares of the messages. The first chat takes busiestShare; the
+// The first of the chats that are groups, or one-to-one chats, as the shape wants its busiest.
+std::vector<size_t> busiestChats(const QList<CastChat>& chats, const HistoryShape& shape)
+{
+    std::vector<size_t> busiest;
+    for (qsizetype i = 0; i < chats.size() && qint64(busiest.size()) < shape.busiest; ++i) {
+        if (chats.at(i).group == shape.busiestGroups) {
+            busiest.push_back(static_cast<size_t>(i));
+        }
+    }
+    return busiest;
+}
+
+// Running totals of the chats' shares of the messages. The busiest share busiestShare evenly; the
 // others follow a Zipf-like law in a shuffled order, so a few are busy and most are quiet.
-std::vector<double> cumulativeShares(Random& random, qsizetype chats)
+std::vector<double> cumulativeShares(
+    Random& random, qsizetype chats, const HistoryShape& shape, const std::vector<size_t>& busiest)
 {
     std::vector<qint64> ranks(static_cast<size_t>(chats));
     std::iota(ranks.begin(), ranks.end(), 0);
@@ -40,11 +54,17 @@ std::vector<double> cumulativeShares(Random& random, qsizetype chats)
         std::swap(ranks[i], ranks[1 + random.below(i)]);
     }
     std::vector<double> shares(ranks.size());
-    for (size_t i = 1; i < shares.size(); ++i) {
+    for (size_t i = 0; i < shares.size(); ++i) {
         shares[i] = 1.0 / static_cast<double>(ranks[i] + 4);
     }
+    for (const size_t chat : busiest) {
+        shares[chat] = 0;
+    }
     const double rest = std::accumulate(shares.begin(), shares.end(), 0.0);
-    shares[0] = rest > 0 ? rest * busiestShare / (1 - busiestShare) : 1.0;
+    const double each = rest * shape.busiestShare / (1 - shape.busiestShare) / static_cast<double>(busiest.size());
+    for (const size_t chat : busiest) {
+        shares[chat] = rest > 0 ? each : 1.0;
+    }
     std::partial_sum(shares.begin(), shares.end(), shares.begin());
     return shares;
 }
@@ -80,7 +100,7 @@ struct ChatState
 class SampleWriter
 {
 public:
-    SampleWriter(const QString& home, quint64 seed, qint64 messageCount);
+    SampleWriter(const QString& home, quint64 seed, qint64 messageCount, const HistoryShape& shape);
     void run();
 
 private:
@@ -103,14 +123,14 @@ private:
     std::vector<ChatState> m_states;
 };
 
-SampleWriter::SampleWriter(const QString& home, quint64 seed, qint64 messageCount)
-    : m_writer(home, seed)
+SampleWriter::SampleWriter(const QString& home, quint64 seed, qint64 messageCount, const HistoryShape& shape)
+    : m_writer(home, seed, shape.statistics)
     , m_random(seed)
     , m_count(messageCount)
     , m_tailStart(messageCount - walTailSize(messageCount))
 {
-    m_chats = writeCast(m_writer, m_random, ordinaryChatCount(messageCount));
-    m_shares = cumulativeShares(m_random, m_chats.size());
+    m_chats = writeCast(m_writer, m_random, ordinaryChatCount(messageCount, shape));
+    m_shares = cumulativeShares(m_random, m_chats.size(), shape, busiestChats(m_chats, shape));
     m_states.resize(static_cast<size_t>(m_chats.size()));
 }
 
@@ -237,9 +257,13 @@ qint64 SampleWriter::add(const MessageRow& row)
 
 }  // namespace
 
-void writeSampleHistory(const QString& home, quint64 seed, qint64 messageCount)
+void writeSampleHistory(const QString& home, quint64 seed, qint64 messageCount, const HistoryShape& shape)
 {
-    SampleWriter(home, seed, messageCount).run();
+    if (shape.busiest < 1 || shape.busiest > mostBusiest || shape.busiestShare < 0 || !(shape.busiestShare < 1)
+        || (shape.chats && *shape.chats < fewestChats)) {
+        throw std::invalid_argument("the history's shape is out of range");
+    }
+    SampleWriter(home, seed, messageCount, shape).run();
 }
 
 }  // namespace quillo::tools

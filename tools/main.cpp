@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 
 #include "tools/SampleAddressBooks.h"
 #include "tools/SampleBackup.h"
@@ -16,6 +17,7 @@ constexpr int failed = 1;
 constexpr int badUsage = 2;
 constexpr qint64 mostMessages = 100'000'000;
 constexpr qint64 mostPeople = 1'000'000;
+constexpr qint64 mostChats = 10'000'000;
 
 struct Options
 {
@@ -26,11 +28,61 @@ struct Options
     quint64 seed = 1;
     qint64 messages = 2000;
     std::optional<qint64> macPeople;  // the Mac's Contacts folder too, with this many more people
+    quillo::tools::HistoryShape shape;
 };
 
 void complain(const QString& message)
 {
     std::fprintf(stderr, "quillo-sample-history: %s\n", qPrintable(message));
+}
+
+struct ShapeOptions
+{
+    QCommandLineOption chats { QStringLiteral("chats"),
+        QStringLiteral("Number of chats, at least 18 (default one per 250 messages, at most 4018)."),
+        QStringLiteral("N") };
+    QCommandLineOption busiest { QStringLiteral("busiest"),
+        QStringLiteral("How many chats share the busiest share, 1 to 9 (default 1)."), QStringLiteral("N"),
+        QStringLiteral("1") };
+    QCommandLineOption busiestShare { QStringLiteral("busiest-share"),
+        QStringLiteral("Share of the messages the busiest chats hold, from 0 to below 1 (default 0.26)."),
+        QStringLiteral("F"), QStringLiteral("0.26") };
+    QCommandLineOption busiestGroups { QStringLiteral("busiest-groups"),
+        QStringLiteral("The busiest chats are groups rather than one-to-one chats.") };
+    QCommandLineOption statistics { QStringLiteral("statistics"),
+        QStringLiteral("The planner's statistics written: sampled (default, as Messages does), full or none."),
+        QStringLiteral("KIND"), QStringLiteral("sampled") };
+
+    QList<QCommandLineOption> all() const { return { chats, busiest, busiestShare, busiestGroups, statistics }; }
+};
+
+std::optional<quillo::tools::HistoryShape> parseShape(const QCommandLineParser& parser, const ShapeOptions& options)
+{
+    using quillo::tools::Statistics;
+    static const QHash<QString, Statistics> kinds { { QStringLiteral("sampled"), Statistics::sampled },
+        { QStringLiteral("full"), Statistics::full }, { QStringLiteral("none"), Statistics::none } };
+    quillo::tools::HistoryShape shape;
+    bool chatsOk = true;
+    bool busiestOk = false;
+    bool shareOk = false;
+    if (parser.isSet(options.chats)) {
+        shape.chats = parser.value(options.chats).toLongLong(&chatsOk);
+        chatsOk = chatsOk && *shape.chats >= quillo::tools::fewestChats && *shape.chats <= mostChats;
+    }
+    shape.busiest = parser.value(options.busiest).toLongLong(&busiestOk);
+    shape.busiestShare = parser.value(options.busiestShare).toDouble(&shareOk);
+    shape.busiestGroups = parser.isSet(options.busiestGroups);
+    shape.statistics = kinds.value(parser.value(options.statistics), Statistics::sampled);
+    if (!chatsOk || !busiestOk || !shareOk || shape.busiest < 1 || shape.busiest > quillo::tools::mostBusiest
+        || !(shape.busiestShare >= 0 && shape.busiestShare < 1) || !kinds.contains(parser.value(options.statistics))) {
+        complain(QStringLiteral("--chats takes a count from %1 to %2, --busiest one from 1 to %3, --busiest-share a "
+                                "fraction from 0 to below 1, --statistics sampled, full or none")
+                     .arg(quillo::tools::fewestChats)
+                     .arg(mostChats)
+                     .arg(quillo::tools::mostBusiest));
+        return std::nullopt;
+    }
+    return shape;
 }
 
 std::optional<Options> parse(QCommandLineParser& parser, const QStringList& arguments)
@@ -52,7 +104,9 @@ std::optional<Options> parse(QCommandLineParser& parser, const QStringList& argu
     const QCommandLineOption macBooks(QStringLiteral("mac-address-book"),
         QStringLiteral("Also writes the Mac's Contacts folder beside it, N made-up people added to the sample ones."),
         QStringLiteral("N"));
+    const ShapeOptions shapeOptions;
     parser.addOptions({ home, backup, password, iterations, seed, messages, macBooks });
+    parser.addOptions(shapeOptions.all());
     if (!parser.parse(arguments)) {
         complain(parser.errorText());
         return std::nullopt;
@@ -100,6 +154,11 @@ std::optional<Options> parse(QCommandLineParser& parser, const QStringList& argu
                      .arg(mostPeople));
         return std::nullopt;
     }
+    std::optional<quillo::tools::HistoryShape> shape = parseShape(parser, shapeOptions);
+    if (!shape) {
+        return std::nullopt;
+    }
+    options.shape = *shape;
     return options;
 }
 
@@ -125,11 +184,12 @@ int main(int argc, char* argv[])
             backup.password = options->password;
             backup.doubleIterations = options->iterations;
             backup.seed = options->seed;
-            quillo::tools::writeSampleBackup(QDir(options->backup).absolutePath(), options->messages, backup);
+            quillo::tools::writeSampleBackup(
+                QDir(options->backup).absolutePath(), options->messages, backup, options->shape);
             return 0;
         }
         const QString home = QDir(options->home).absolutePath();
-        quillo::tools::writeSampleHistory(home, options->seed, options->messages);
+        quillo::tools::writeSampleHistory(home, options->seed, options->messages, options->shape);
         if (options->macPeople) {
             quillo::tools::writeSampleMacAddressBooks(home, *options->macPeople);
         }

@@ -49,6 +49,20 @@ void TestSampleCommand::exitsWithTheRightCode_data()
     QTest::newRow("people not a number") << QStringList { QStringLiteral("--home"), home,
         QStringLiteral("--mac-address-book"), QStringLiteral("some") }
                                          << false << 2 << false << 0;
+    QTest::newRow("writes a shaped history") << QStringList { QStringLiteral("--home"), home,
+        QStringLiteral("--messages"), QStringLiteral("300"), QStringLiteral("--chats"), QStringLiteral("40"),
+        QStringLiteral("--busiest"), QStringLiteral("2"), QStringLiteral("--busiest-share"), QStringLiteral("0.4"),
+        QStringLiteral("--busiest-groups"), QStringLiteral("--statistics"), QStringLiteral("full") }
+                                             << false << 0 << true << 0;
+    QTest::newRow("fewer chats than the fixed ones")
+        << QStringList { QStringLiteral("--home"), home, QStringLiteral("--chats"), QStringLiteral("17") } << false << 2
+        << false << 0;
+    QTest::newRow("every message to the busiest")
+        << QStringList { QStringLiteral("--home"), home, QStringLiteral("--busiest-share"), QStringLiteral("1") }
+        << false << 2 << false << 0;
+    QTest::newRow("unknown statistics") << QStringList { QStringLiteral("--home"), home, QStringLiteral("--statistics"),
+        QStringLiteral("some") } << false
+                                        << 2 << false << 0;
     QTest::newRow("stray argument") << QStringList { QStringLiteral("--home"), home, QStringLiteral("extra") } << false
                                     << 2 << false << 0;
 }

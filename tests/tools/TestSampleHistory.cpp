@@ -7,11 +7,18 @@
 #include "tests/tools/ChatDbProbe.h"
 #include "tools/SampleHistory.h"
 
+using quillo::tools::HistoryShape;
+using quillo::tools::Statistics;
 using quillo::tools::writeSampleHistory;
 using quillo::tools::probe::archivedBody;
 using quillo::tools::probe::columnBytes;
 using quillo::tools::probe::copyDatabase;
 using quillo::tools::probe::ReadOnlyDatabase;
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(HistoryShape)
+Q_DECLARE_METATYPE(Statistics)
 
 namespace {
 
@@ -134,6 +141,10 @@ private Q_SLOTS:
     void oneConversationHoldsAQuarter();
     void lastMessagesLiveOnlyInTheLog();
     void sameSeedGivesTheSameHistory();
+    void spreadsAsTheShapeSays_data();
+    void spreadsAsTheShapeSays();
+    void writesTheStatisticsAsked_data();
+    void writesTheStatisticsAsked();
 
 private:
     QTemporaryDir m_home { QDir::tempPath() + QStringLiteral("/sample-XXXXXX") };
@@ -212,6 +223,70 @@ void TestSampleHistory::sameSeedGivesTheSameHistory()
     const QByteArray digest = digestOf(databaseUnder(first.path()));
     QCOMPARE(digestOf(databaseUnder(again.path())), digest);
     QVERIFY(digestOf(databaseUnder(other.path())) != digest);
+}
+
+void TestSampleHistory::spreadsAsTheShapeSays_data()
+{
+    QTest::addColumn<HistoryShape>("shape");
+    QTest::addColumn<qint64>("chats");
+    QTest::addColumn<double>("largestShare");  // of the busiest chat, within a tenth of it either way
+    QTest::addColumn<bool>("largestIsGroup");
+    QTest::newRow("the default") << HistoryShape {} << qint64(18 + 40) << 0.26 << false;
+    QTest::newRow("few chats, the busiest a group")
+        << HistoryShape { .chats = 37, .busiestShare = 0.25, .busiestGroups = true } << qint64(37) << 0.25 << true;
+    QTest::newRow("many small chats") << HistoryShape { .chats = 2000, .busiestShare = 0.03 } << qint64(2000) << 0.03
+                                      << false;
+    QTest::newRow("three chats hold half")
+        << HistoryShape { .chats = 500, .busiest = 3, .busiestShare = 0.5 } << qint64(500) << 0.5 / 3 << false;
+}
+
+// Each history holds 10,000 messages, as the largest chat's share is a matter of chance.
+void TestSampleHistory::spreadsAsTheShapeSays()
+{
+    QFETCH(HistoryShape, shape);
+    QFETCH(qint64, chats);
+    QFETCH(double, largestShare);
+    QFETCH(bool, largestIsGroup);
+    constexpr qint64 messages = 10000;
+    QTemporaryDir home;
+    writeSampleHistory(home.path(), 5, messages, shape);
+    const ReadOnlyDatabase db(databaseUnder(home.path()));
+    QCOMPARE(db.number(QStringLiteral("SELECT count(*) FROM chat")), chats);
+    const QString largest = QStringLiteral(
+        "SELECT chat_id, count(*) AS n FROM chat_message_join GROUP BY chat_id ORDER BY n DESC LIMIT 1");
+    const double share = static_cast<double>(db.number(u"SELECT n FROM (%1)"_s.arg(largest))) / messages;
+    QVERIFY2(share > largestShare * 0.9 && share < largestShare * 1.1, qPrintable(QString::number(share)));
+    const qint64 style = db.number(u"SELECT style FROM chat WHERE ROWID = (SELECT chat_id FROM (%1))"_s.arg(largest));
+    QCOMPARE(style, largestIsGroup ? 43 : 45);
+}
+
+void TestSampleHistory::writesTheStatisticsAsked_data()
+{
+    QTest::addColumn<Statistics>("statistics");
+    QTest::addColumn<qint64>("tables");  // of sqlite_stat1
+    QTest::addColumn<bool>("exact");  // the message table's row count is the one it held when analysed
+    QTest::newRow("sampled") << Statistics::sampled << qint64(1) << false;
+    QTest::newRow("full") << Statistics::full << qint64(1) << true;
+    QTest::newRow("none") << Statistics::none << qint64(0) << false;
+}
+
+void TestSampleHistory::writesTheStatisticsAsked()
+{
+    QFETCH(Statistics, statistics);
+    QFETCH(qint64, tables);
+    QFETCH(bool, exact);
+    constexpr qint64 messages = 3000;
+    QTemporaryDir home;
+    writeSampleHistory(home.path(), 5, messages, HistoryShape { .statistics = statistics });
+    const ReadOnlyDatabase db(databaseUnder(home.path()));
+    QCOMPARE(db.number(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_stat1'")), tables);
+    if (tables == 0) {
+        return;
+    }
+    // The last 1% is written after ANALYZE, into the log.
+    const qint64 counted = db.number(QStringLiteral(
+        "SELECT CAST(stat AS INTEGER) FROM sqlite_stat1 WHERE tbl = 'message' AND idx = 'message_idx_date'"));
+    QCOMPARE(counted == messages - messages / 100, exact);
 }
 
 QTEST_GUILESS_MAIN(TestSampleHistory)
