@@ -401,7 +401,9 @@ def stop():
 def start(program, environment):
     """Starts the application and waits for its window in the tree. The first start also brings up
     the accessibility bus and its registry; should the window not come up, what the desktop lists
-    is printed and the application started once more, on a bus that is up by now."""
+    is printed and the application started once more, on a bus that is up by now. Now and then
+    Qt's connection to the fresh virtual display fails and the application ends before it has a
+    window (Qt's "no platform plugin could be initialized"); that start is tried once more too."""
     global application
     for attempt in (1, 2):
         application = subprocess.Popen([program], env=environment, stdin=subprocess.DEVNULL)
@@ -409,7 +411,7 @@ def start(program, environment):
             wait_for("the window in the accessibility tree", find_frame, seconds=60.0)
             return
         except Failure as failure:
-            if attempt == 2 or application.poll() is not None:
+            if attempt == 2:
                 raise
             names = [app.name for app in desktop_applications() if app is not None]
             print(f"{failure}; the desktop lists {names}; starting the application again")
