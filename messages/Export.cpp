@@ -157,4 +157,40 @@ Transcript MessagesDB::exportTranscript(
     return transcript;
 }
 
+QList<bool> MessagesDB::holdLines(const Conversation& conversation, const QList<Period>& periods) const
+{
+    const std::lock_guard serving(m_connection);
+    QList<PeriodBounds> bounds;
+    for (const Period& period : periods) {
+        bounds.append(PeriodBounds(period));
+    }
+    QList<bool> held(periods.size(), false);
+    qsizetype open = held.size();
+    QByteArray scratch;
+    Statement rows(connection(), exportSql(conversation.chatIds).constData());
+    while (open > 0 && rows.valid() && rows.next()) {
+        const TimePoint time = messageDate(rows.integer(0));
+        bool bodyRead = false;
+        bool makesLine = false;
+        for (qsizetype i = 0; i < held.size(); ++i) {
+            if (held[i] || !bounds[i].contains(time)) {
+                continue;
+            }
+            if (!bodyRead) {
+                makesLine = !body(rows, scratch).isEmpty();
+                bodyRead = true;
+            }
+            if (makesLine) {
+                held[i] = true;
+                --open;
+            }
+        }
+    }
+    // Rows that could not be read may hold lines: a failed statement tells no period empty.
+    if (!rows.valid() || rows.failed()) {
+        held.fill(true);
+    }
+    return held;
+}
+
 }  // namespace quillo

@@ -153,6 +153,11 @@ public:
     // has none or the statement fails.
     std::optional<TimePoint> firstMessage(const Conversation& conversation) const;
 
+    // For each of `periods`, whether the conversation's transcript over it would hold a line. Reads
+    // the transcript's own rows and stops once every period has one; a statement that fails says
+    // yes for every period.
+    QList<bool> holdLines(const Conversation& conversation, const QList<Period>& periods) const;
+
     // The plain text of an archived attributed string (a message's attributedBody), or nothing
     // when the bytes do not hold one. Safe for any bytes; may run on any thread.
     static std::optional<QString> decodeAttributed(QByteArrayView blob);

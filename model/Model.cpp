@@ -130,6 +130,7 @@ void Model::setSelected(std::optional<Conversation> selected)
     if (another) {
         m_period = {};
         m_firstMessage.reset();
+        m_emptyPeriods.clear();
         readFirstMessage();
     }
 }

@@ -93,6 +93,9 @@ public:
     // The time of the selected conversation's first message, read in the background once it is
     // selected; absent until then, and when it has none.
     const std::optional<TimePoint>& firstMessage() const { return m_firstMessage; }
+    // Of the periods offered with setOfferedPeriods(), those in which the selected conversation
+    // has no message, read with its first message; empty until then.
+    const QList<Period>& emptyPeriods() const { return m_emptyPeriods; }
     // notDetermined until the address book's status is known, soon after creation.
     ContactsAuthorization contacts() const { return m_contacts; }
     // What findBackups() found last: the backups under ~/Library/Application Support/MobileSync/Backup,
@@ -107,6 +110,9 @@ public:
     // A conversation other than the one selected starts with the whole conversation as its period.
     void setSelected(std::optional<Conversation> selected);
     void setPeriod(Period period);
+    // The periods a screen offers besides the whole conversation; each later selection reads which
+    // of them hold no message.
+    void setOfferedPeriods(QList<Period> periods);
 
     // Changes the history that the next start() or load() reads: the live Messages folder (the
     // default), or the iPhone backup in `folder` (a backup, or a folder holding one). The old
@@ -177,6 +183,9 @@ private:
     // store; a result that comes after another selection, load or history is dropped.
     void readFirstMessage();
     void setFirstMessage(std::optional<TimePoint> first);
+    void setEmptyPeriods(QList<Period> empty);
+    // Whether a result read for conversation `id` at that history and load still answers the model.
+    bool isStillAsked(const QString& id, quint64 generation, quint64 loads) const;
 
     Stage m_stage;
     QList<Conversation> m_conversations;
@@ -185,6 +194,8 @@ private:
     std::optional<Conversation> m_selected;
     Period m_period;
     std::optional<TimePoint> m_firstMessage;
+    QList<Period> m_offeredPeriods;
+    QList<Period> m_emptyPeriods;
     ContactsAuthorization m_contacts = ContactsAuthorization::notDetermined;
     std::shared_ptr<MessagesDB> m_db;
     const std::shared_ptr<const AddressBook> m_book;

@@ -21,6 +21,17 @@ Period presetPeriod(PeriodPreset preset, QDate today)
     return {};
 }
 
+QList<Period> offeredPeriods(QDate today)
+{
+    QList<Period> periods;
+    for (const PeriodPreset preset : periodPresets) {
+        if (preset != PeriodPreset::all) {
+            periods.append(presetPeriod(preset, today));
+        }
+    }
+    return periods;
+}
+
 std::optional<PeriodPreset> presetOf(const Period& period, QDate today)
 {
     for (const PeriodPreset preset : periodPresets) {

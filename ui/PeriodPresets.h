@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
 
 #include <optional>
 
@@ -22,6 +23,9 @@ inline constexpr PeriodPreset periodPresets[]
 
 // The days of `preset`, for the local date `today`.
 Period presetPeriod(PeriodPreset preset, QDate today);
+
+// The days of every preset but the whole conversation, for `today`.
+QList<Period> offeredPeriods(QDate today);
 
 // The preset whose days `period` holds, for `today`, if any.
 std::optional<PeriodPreset> presetOf(const Period& period, QDate today);

@@ -55,6 +55,7 @@ PeriodView::PeriodView(Model& m, DateText dateText, Clock today, QWidget* parent
     m_span->setObjectName(u"periodSpan"_s);
     column->addWidget(m_span);
     column->addWidget(makeChoice());
+    m_model.setOfferedPeriods(offeredPeriods(m_today()));
     new ModelObserver(m_model, this, [this] { refresh(); });
     refresh();
 }
@@ -132,14 +133,18 @@ void PeriodView::showSpan(const Span& span)
             : QString());
 }
 
-// The entry of the model's period; a preset that selects no message of the span is disabled.
+// The entry of the model's period; a preset that selects no message is disabled: one whose days
+// lie outside the span at once, one that falls in a gap of the conversation once the model has
+// read it. The presets of today are what the model looks at for the next selection.
 void PeriodView::showChoice(const Span& span)
 {
     const QDate today = m_today();
     auto* entries = qobject_cast<QStandardItemModel*>(m_choice->model());
     for (int i = 0; i < ownDates; ++i) {
-        entries->item(i)->setEnabled(meets(presetPeriod(periodPresets[i], today), span));
+        const Period period = presetPeriod(periodPresets[i], today);
+        entries->item(i)->setEnabled(meets(period, span) && !m_model.emptyPeriods().contains(period));
     }
+    m_model.setOfferedPeriods(offeredPeriods(today));
     const std::optional<PeriodPreset> preset = presetOf(m_model.period(), today);
     m_choice->setCurrentIndex(preset ? static_cast<int>(*preset) : ownDates);
 }

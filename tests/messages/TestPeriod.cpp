@@ -155,6 +155,9 @@ void TestPeriod::keepsTheMessagesOfThePeriod()
     QCOMPARE(bodies(t.text), kept);
     QCOMPARE(t.count, kept.size());
     QVERIFY(t.text.startsWith("Quillo Export · iMessage · +33612345678\n"));
+    // Whether the period holds a line is told without the transcript, alone and beside the whole.
+    const Period period { day(from), day(to) };
+    QCOMPARE(opened.db->holdLines(listed.first(), { period, Period() }), QList<bool>({ !kept.isEmpty(), true }));
 }
 
 void TestPeriod::firstMessage()

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void cleanup();
     void newSelectionStartsWithTheWholeConversation();
     void dropsTheFirstMessageOfAnEarlierSelection();
+    void tellsTheOfferedPeriodsWithoutMessages();
     void savesThePeriod();
 
 private:
@@ -135,6 +136,24 @@ void TestPeriodChoice::dropsTheFirstMessageOfAnEarlierSelection()
     quillo::finishBackgroundWork();
     QCOMPARE(model->firstMessage(), TimePoint(bobFirst));
     QVERIFY(!held.contains(TimePoint(annFirst)));
+}
+
+// Ann wrote in 2020 and 2023: a year between, inside the span, holds nothing.
+void TestPeriodChoice::tellsTheOfferedPeriodsWithoutMessages()
+{
+    const std::shared_ptr<Model> model = loadedModel();
+    QVERIFY(model);
+    const Period gap { QDate(2021, 1, 1), QDate(2021, 12, 31) };
+    const Period written { QDate(2023, 1, 1), QDate(2023, 12, 31) };
+    const Period later { QDate(2024, 1, 1), QDate(2024, 12, 31) };
+    model->setOfferedPeriods({ gap, written, later });
+    model->setSelected(titled(*model, u"ann@example.org"_s));
+    quillo::finishBackgroundWork();
+    QCOMPARE(model->emptyPeriods(), QList<Period>({ gap, later }));
+    model->setSelected(titled(*model, u"bob@example.org"_s));
+    QVERIFY(model->emptyPeriods().isEmpty());
+    quillo::finishBackgroundWork();
+    QCOMPARE(model->emptyPeriods(), QList<Period>({ written, later }));
 }
 
 void TestPeriodChoice::savesThePeriod()

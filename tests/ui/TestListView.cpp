@@ -412,15 +412,16 @@ void TestListView::modelSelectionShowsInTheList()
     writeHistory();
     open();
     // Showing the model's selection, and its first message's time, writes nothing back into the
-    // model: the writes are the two selections and the time the model reads.
+    // model: the writes are the two selections, the time and the empty periods the model reads.
     QSignalSpy writes(m_model.get(), &Model::objectWillChange);
     m_model->setSelected(m_model->conversations()[2]);
     QTRY_COMPARE(selectedTitles(list()), QStringList { u"bob@example.com"_s });
     QTRY_VERIFY(m_model->firstMessage().has_value());
+    quillo::finishBackgroundWork();
     QTest::qWait(20);
     m_model->setSelected(std::nullopt);
     QTRY_VERIFY(selectedTitles(list()).isEmpty());
-    QCOMPARE(writes.size(), 3);
+    QCOMPARE(writes.size(), 4);
     QCOMPARE(m_model->selected(), std::nullopt);
 }
 

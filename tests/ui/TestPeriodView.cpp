@@ -51,10 +51,12 @@ private Q_SLOTS:
     void presets();
     void showsTheSpanAndStartsWithEveryMessage();
     void presetThatSelectsNothingIsSkipped();
+    void presetInAGapIsDisabled();
     void datesWriteThePeriod();
 
 private:
-    void open();
+    // Shows the view on a conversation of two messages, the first at `first`, against `now`.
+    void open(qint64 first = firstNoon, QDate now = today);
     QComboBox* choice() const { return child<QComboBox>(*m_view, u"periodChoice"_s); }
     QDateEdit* from() const { return child<QDateEdit>(*m_view, u"periodFrom"_s); }
     QDateEdit* to() const { return child<QDateEdit>(*m_view, u"periodTo"_s); }
@@ -119,13 +121,13 @@ void TestPeriodView::presets()
     QCOMPARE(quillo::ui::meets(period, Span { QDate(2023, 3, 1), QDate(2023, 11, 20) }), meetsTheSpan);
 }
 
-void TestPeriodView::open()
+void TestPeriodView::open(qint64 first, QDate now)
 {
     {
         quillo::tools::HistoryWriter history(QDir::homePath());
         const qint64 ann = history.addHandle(u"ann@example.org"_s);
         const qint64 chat = history.addChat({ ann });
-        history.addMessage({ .chat = chat, .handle = ann, .date = firstNoon, .text = u"first"_s });
+        history.addMessage({ .chat = chat, .handle = ann, .date = first, .text = u"first"_s });
         history.addMessage({ .chat = chat, .handle = ann, .date = lastNoon, .text = u"last"_s });
     }
     auto user = std::make_shared<quillo::FakeUserSession>();
@@ -136,7 +138,7 @@ void TestPeriodView::open()
     const auto written = [](quillo::TimePoint time) { return quillo::ui::localDay(time).toString(Qt::ISODate); };
     m_host = std::make_unique<QWidget>();
     m_view = new PeriodView(
-        *m_model, written, [] { return today; }, m_host.get());
+        *m_model, written, [now] { return now; }, m_host.get());
     m_host->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
     QVERIFY(!m_view->isVisible());  // until a conversation is selected
@@ -172,6 +174,18 @@ void TestPeriodView::presetThatSelectsNothingIsSkipped()
     QCOMPARE(m_model->period(), (Period { QDate(2023, 1, 1), QDate(2023, 12, 31) }));
     QTRY_COMPARE(choice()->currentText(), u"Last year"_s);
     QCOMPARE(from()->date(), QDate(2023, 3, 1));  // the span bounds what the field shows
+}
+
+// From 2020 to 20 November 2023, against 25 November 2023: last year, 2022, lies inside the span
+// but holds no message.
+void TestPeriodView::presetInAGapIsDisabled()
+{
+    constexpr qint64 inTwentyTwenty = 604238400;  // 2020-02-24, noon UTC
+    open(inTwentyTwenty, QDate(2023, 11, 25));
+    const auto* entries = qobject_cast<QStandardItemModel*>(choice()->model());
+    QTRY_VERIFY_WITH_TIMEOUT(!entries->item(static_cast<int>(PeriodPreset::lastYear))->isEnabled(), timeout);
+    QVERIFY(entries->item(static_cast<int>(PeriodPreset::thisYear))->isEnabled());
+    QVERIFY(entries->item(static_cast<int>(PeriodPreset::lastTwelveMonths))->isEnabled());
 }
 
 void TestPeriodView::datesWriteThePeriod()
