@@ -1,7 +1,5 @@
 #include "model/FoundBackups.h"
 
-#include <algorithm>
-
 #include "messages/BackupSource.h"
 
 namespace quillo {
@@ -17,8 +15,7 @@ FoundBackups findBackupsIn(const QString& folder)
         }
     }
     // Newest first, as the command's list of backups.
-    std::stable_sort(found.readable.begin(), found.readable.end(),
-        [](const backup::Info& a, const backup::Info& b) { return a.date > b.date; });
+    backup::sortNewestFirst(found.readable);
     return found;
 }
 

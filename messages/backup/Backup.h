@@ -70,6 +70,9 @@ QList<Found> scanBackups(const QString& folder);
 // The readable iOS 10+ backups directly under `folder`, newest first; empty when none or missing.
 QList<Info> findBackups(const QString& folder);
 
+// Orders backups newest first, those of the same date as they came.
+void sortNewestFirst(QList<Info>& backups);
+
 // Where Finder and iTunes keep backups, relative to the home folder, and where the program looks
 // for them: "Library/Application Support/MobileSync/Backup" under `home`.
 QString backupsFolder(const QString& home);

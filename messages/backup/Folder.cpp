@@ -149,8 +149,13 @@ QList<Info> findBackups(const QString& folder)
             backups.append(std::move(*info));
         }
     }
-    std::stable_sort(backups.begin(), backups.end(), [](const Info& a, const Info& b) { return a.date > b.date; });
+    sortNewestFirst(backups);
     return backups;
+}
+
+void sortNewestFirst(QList<Info>& backups)
+{
+    std::stable_sort(backups.begin(), backups.end(), [](const Info& a, const Info& b) { return a.date > b.date; });
 }
 
 QString backupsFolder(const QString& home)
