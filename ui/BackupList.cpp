@@ -1,20 +1,13 @@
 #include "ui/BackupList.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPixmap>
 
 #include <algorithm>
-#include <memory>
-
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
 #include "l10n/L10n.h"
-#include "messages/Icu.h"
 #include "messages/Messages.h"
 #include "model/FailureText.h"
 #include "model/Model.h"
@@ -33,26 +26,12 @@ constexpr int lockSize = 16;
 constexpr int rowPadding = 6;
 // Rows shown without scrolling; more scroll within the list.
 constexpr int visibleRows = 3;
-constexpr double millisecondsPerSecond = 1000;
-
-QString mediumDate(double time)
-{
-    const double unixMilliseconds = (time + static_cast<double>(referenceDateUnixSeconds)) * millisecondsPerSecond;
-    const std::unique_ptr<icu::DateFormat> dates(
-        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale::getDefault()));
-    if (!dates) {
-        return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(unixMilliseconds)).date().toString(Qt::ISODate);
-    }
-    icu::UnicodeString text;
-    dates->format(unixMilliseconds, text);
-    return icuText::fromIcu(text);
-}
 
 }  // namespace
 
-QString backupTitle(const backup::Info& info)
+QString backupTitle(const backup::Info& info, const MediumDate& dates)
 {
-    return info.deviceName + u" · "_s + mediumDate(info.date);
+    return info.deviceName + u" · "_s + dates(info.date);
 }
 
 BackupList::BackupList(Model& m, QWidget* parent)
@@ -106,12 +85,12 @@ void BackupList::showFound()
     const QIcon lock = lockIcon();
     const QString openPath = m_model.openBackup() ? m_model.openBackup()->path : QString();
     for (const backup::Info& found : m_model.backups()) {
-        QString spoken = found.deviceName + u", "_s + mediumDate(found.date);
+        QString spoken = found.deviceName + u", "_s + m_dates(found.date);
         if (found.encrypted) {
             spoken += u", "_s + L::t(u"access.encrypted"_s);
         }
-        QListWidgetItem* item = addRow(
-            found.encrypted ? lock : none, backupTitle(found), spoken, m_model.store() && found.path == openPath);
+        QListWidgetItem* item = addRow(found.encrypted ? lock : none, backupTitle(found, m_dates), spoken,
+            m_model.store() && found.path == openPath);
         item->setData(folderRole, found.path);
         item->setToolTip(found.path);
     }

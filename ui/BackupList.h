@@ -2,6 +2,8 @@
 
 #include <QListWidget>
 
+#include "messages/MediumDate.h"
+
 namespace quillo {
 
 class Model;
@@ -12,9 +14,9 @@ struct Info;
 
 namespace ui {
 
-// A backup as its row and the password screen name it: the device's name and the backup's medium
-// date in the user's locale.
-QString backupTitle(const backup::Info& info);
+// A backup as its row and the password screen name it: the device's name and the backup's date
+// as `dates` writes it.
+QString backupTitle(const backup::Info& info, const MediumDate& dates);
 
 // The histories the model found, one row each: the live Messages folder when it can be read, then
 // the iPhone backups, newest first, with the device's name, the backup's medium date and a lock on
@@ -52,6 +54,8 @@ private:
     QIcon lockIcon() const;
 
     Model& m_model;
+    // The rows' dates, in the locale of the time the list was made.
+    const MediumDate m_dates;
 };
 
 }  // namespace ui

@@ -1,26 +1,14 @@
 #include "ui/ConversationListModel.h"
 
-#include <QDateTime>
-#include <unicode/datefmt.h>
-#include <unicode/unistr.h>
-
 #include "l10n/L10n.h"
-#include "messages/Icu.h"
 #include "messages/Text.h"
 
 using namespace Qt::StringLiterals;
 
 namespace quillo::ui {
 
-namespace {
-
-constexpr double millisecondsPerSecond = 1000;
-
-}  // namespace
-
 ConversationListModel::ConversationListModel(QObject* parent)
     : QAbstractListModel(parent)
-    , m_dates(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icu::Locale::getDefault()))
 {
 }
 
@@ -106,14 +94,7 @@ QString ConversationListModel::detail(const Conversation& conversation) const
 
 QString ConversationListModel::date(TimePoint time) const
 {
-    const double unixSeconds = time + static_cast<double>(referenceDateUnixSeconds);
-    if (!m_dates) {
-        const auto milliseconds = static_cast<qint64>(unixSeconds * millisecondsPerSecond);
-        return QDateTime::fromMSecsSinceEpoch(milliseconds).date().toString(Qt::ISODate);
-    }
-    icu::UnicodeString text;
-    m_dates->format(unixSeconds * millisecondsPerSecond, text);
-    return icuText::fromIcu(text);
+    return m_dates(time);
 }
 
 }  // namespace quillo::ui

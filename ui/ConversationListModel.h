@@ -1,18 +1,12 @@
 #pragma once
 
-#include <memory>
-
 #include <QAbstractListModel>
 #include <QList>
 #include <QString>
-#include <unicode/uversion.h>
 
 #include "messages/GroupedCount.h"
+#include "messages/MediumDate.h"
 #include "messages/Messages.h"
-
-U_NAMESPACE_BEGIN
-class DateFormat;
-U_NAMESPACE_END
 
 namespace quillo::ui {
 
@@ -56,7 +50,7 @@ private:
     QString detail(const Conversation& conversation) const;
 
     QList<Conversation> m_rows;
-    std::unique_ptr<icu::DateFormat> m_dates;
+    MediumDate m_dates;
     GroupedCount m_counts;
 };
 

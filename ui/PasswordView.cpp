@@ -48,7 +48,7 @@ PasswordView::PasswordView(Model& m, QWidget* parent)
     // Which backup the password opens: its device and its date, once the load has read them.
     const std::optional<backup::Info>& chosen = m_model.chosenBackup();
     if (chosen) {
-        QLabel* which = ui::makeWrappingLabel(ui::backupTitle(*chosen), 14, QFont::Normal, true, this);
+        QLabel* which = ui::makeWrappingLabel(ui::backupTitle(*chosen, MediumDate()), 14, QFont::Normal, true, this);
         which->setObjectName(u"passwordBackup"_s);
         which->setToolTip(chosen->path);
         column->addWidget(which);

@@ -108,7 +108,8 @@ void TestPasswordView::showsTheTexts()
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QCOMPARE(child<QLabel>(view, u"passwordTitle"_s)->text(), u"This backup is encrypted"_s);
     // Which backup: its device and its date.
-    QCOMPARE(child<QLabel>(view, u"passwordBackup"_s)->text(), quillo::ui::backupTitle(*m_model->chosenBackup()));
+    QCOMPARE(child<QLabel>(view, u"passwordBackup"_s)->text(),
+        quillo::ui::backupTitle(*m_model->chosenBackup(), quillo::MediumDate()));
     QVERIFY(child<QLabel>(view, u"passwordBackup"_s)->text().startsWith(u"Quillo\u2019s iPhone · "_s));
     QCOMPARE(child<QLabel>(view, u"passwordLabel"_s)->text(), u"Backup password"_s);
     auto* field = child<QLineEdit>(view, u"passwordField"_s);
