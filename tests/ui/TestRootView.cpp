@@ -1,136 +1,44 @@
-#include <memory>
-#include <tuple>
-
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
-#include <QListView>
-#include <QProcess>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 
 #include "l10n/L10n.h"
-#include "model/Background.h"
 #include "model/Model.h"
-#include "platform/fake/FakeUserSession.h"
-#include "platform/fake/FakeWorkspace.h"
-#include "platform/fake/MemoryAddressBook.h"
 #include "tests/support/Child.h"
-#include "tools/HistoryWriter.h"
-#include "ui/RootView.h"
+#include "tests/ui/RootScreen.h"
 #include "ui/Spinner.h"
 
 using namespace Qt::StringLiterals;
 using quillo::ContactsAuthorization;
-using quillo::FakeWorkspace;
 using quillo::Model;
 using quillo::RootView;
-using quillo::tools::HistoryWriter;
 namespace L = quillo::L;
 using Case = quillo::Model::Stage::Case;
-
-namespace {
-
-constexpr int loadTimeout = 20000;
-const QStringList screenNames { u"accessView"_s, u"loadingView"_s, u"listView"_s, u"doneView"_s, u"errorView"_s,
-    u"passwordView"_s };
-
-void writeHistory()
-{
-    HistoryWriter history(QDir::homePath());
-    const qint64 ann = history.addHandle(u"+33612345678"_s);
-    const qint64 chat = history.addChat({ ann });
-    history.addMessage({ .chat = chat, .handle = ann, .date = 700000000, .text = u"bonjour"_s });
-    history.finish();
-}
-
 using quillo::testing::child;
 
-// The names of the screens that are on show; one at a time is expected.
-QStringList shownScreens(QWidget& root)
-{
-    QStringList shown;
-    for (const QString& name : screenNames) {
-        const QWidget* screen = root.findChild<QWidget*>(name);
-        if (screen != nullptr && screen->isVisible()) {
-            shown.append(name);
-        }
-    }
-    return shown;
-}
-
-}  // namespace
-
-class TestRootView : public QObject
+class TestRootView : public quillo::testing::RootScreenTest
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
-    void init();
-    void cleanup();
     void startsOnFirstShowOnly();
     void eachStageHasItsScreen_data();
     void eachStageHasItsScreen();
     void listSurvivesASave();
     void spinnerTurns();
-    void errorRetryStartsAgain();
     void productNameStaysTheSame();
     void footerAndErrorFollowTheLanguage();
-    void backupFailureIsToldOnTheChooser();
-    void failuresSayWhatAndLeadOn_data();
-    void failuresSayWhatAndLeadOn();
-    void failedSaveIsTriedAgain();
     void passwordScreenStaysWhileUnlocking();
-    void sizes();
-    void nothingOverlapsAtTheMinimumWidth();
     void firstFocusAndEscape_data();
     void firstFocusAndEscape();
     void keysCloseTheWindow_data();
     void keysCloseTheWindow();
-    void saveStaysInSightAtTheMinimumSize();
-    void saveStaysInSightInEveryLanguage_data();
-    void saveStaysInSightInEveryLanguage();
-
-private:
-    std::unique_ptr<RootView> makeRoot();
-
-    std::shared_ptr<quillo::FakeUserSession> m_user;
-    FakeWorkspace m_workspace;
 };
-
-void TestRootView::initTestCase()
-{
-    // French, so that what is translated and what is not can be told apart, unless this run checks
-    // another language for the one below.
-    qputenv("LANGUAGE", qEnvironmentVariable("QUILLO_TEST_LANGUAGE", u"fr"_s).toUtf8());
-}
-
-void TestRootView::init()
-{
-    QVERIFY(QDir(QDir::home().filePath(u"Library"_s)).removeRecursively());
-    m_user = std::make_shared<quillo::FakeUserSession>();
-    m_user->downloads = QDir::home().filePath(u"Downloads"_s);
-    m_workspace.requests.clear();
-}
-
-void TestRootView::cleanup()
-{
-    quillo::finishBackgroundWork();
-}
-
-std::unique_ptr<RootView> TestRootView::makeRoot()
-{
-    return std::make_unique<RootView>(std::make_shared<quillo::MemoryAddressBook>(), m_user, m_workspace);
-}
 
 void TestRootView::startsOnFirstShowOnly()
 {
@@ -234,20 +142,6 @@ void TestRootView::spinnerTurns()
     QTRY_VERIFY(spinner->angle() != first);
 }
 
-void TestRootView::errorRetryStartsAgain()
-{
-    const std::unique_ptr<RootView> root = makeRoot();
-    root->show();
-    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
-    root->model().setStage({ Case::error });
-    QTRY_COMPARE(shownScreens(*root), QStringList { u"errorView"_s });
-    writeHistory();
-    QTest::mouseClick(child<QPushButton>(*root, u"errorRetryButton"_s), Qt::LeftButton);
-    QCOMPARE(root->model().stage().is, Case::loading);
-    QTRY_COMPARE_WITH_TIMEOUT(root->model().stage().is, Case::list, loadTimeout);
-    QTRY_COMPARE(shownScreens(*root), QStringList { u"listView"_s });
-}
-
 void TestRootView::productNameStaysTheSame()
 {
     const std::unique_ptr<RootView> root = makeRoot();
@@ -277,114 +171,6 @@ void TestRootView::footerAndErrorFollowTheLanguage()
     QVERIFY(L::t(u"error.noroom"_s).startsWith(u"Pas assez de place"_s));
 }
 
-void TestRootView::backupFailureIsToldOnTheChooser()
-{
-    const std::unique_ptr<RootView> root = makeRoot();
-    root->show();
-    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
-    root->model().readBackup(QDir::home().filePath(u"no backup"_s));
-    root->model().start();
-    QTRY_COMPARE(root->model().stage(), Model::Stage::error(quillo::MessagesError::notABackup));
-    QTRY_COMPARE(shownScreens(*root), QStringList { u"accessView"_s });
-    QVERIFY(child<QLabel>(*root, u"failureMessage"_s)->text().endsWith(L::t(u"error.notabackup"_s)));
-}
-
-void TestRootView::failuresSayWhatAndLeadOn_data()
-{
-    QTest::addColumn<Model::Stage>("stage");
-    QTest::addColumn<QString>("backup");  // the backup chosen before, if any
-    QTest::addColumn<QString>("screen");
-    QTest::addColumn<QString>("message");  // what the screen's first words are
-    QTest::addColumn<QStringList>("offers");  // the buttons on show
-
-    using quillo::MessagesError;
-    using quillo::SaveProblem;
-    const QString downloads = QDir::home().filePath(u"Downloads"_s);
-    const QStringList afterSave { u"errorSaveButton"_s, u"errorBackButton"_s };
-    for (const auto& [name, problem, key] :
-        { std::tuple { "save into a read-only folder", SaveProblem::readOnly, u"error.readonly"_s },
-            std::tuple { "save onto a full disk", SaveProblem::full, u"error.full"_s },
-            std::tuple { "save into a missing folder", SaveProblem::missing, u"error.missing"_s },
-            std::tuple { "save into a folder not the user's", SaveProblem::denied, u"error.denied"_s } }) {
-        QTest::newRow(name) << Model::Stage::saveFailed({ downloads, problem }) << QString() << u"errorView"_s
-                            << L::t(key, { downloads }) << afterSave;
-    }
-    QTest::newRow("a history that does not open")
-        << Model::Stage::error(MessagesError::openFailed) << QString() << u"errorView"_s
-        << L::t(u"error.history"_s, { quillo::MessagesDB::path() })
-        << QStringList { u"errorRetryButton"_s, u"errorChooseButton"_s, u"errorOtherButton"_s };
-    const QString folder = QDir::home().filePath(u"phone"_s);
-    QTest::newRow("a backup that does not open")
-        << Model::Stage::error(MessagesError::notABackup) << folder << u"accessView"_s
-        << L::t(u"error.history"_s, { folder }) << QStringList { u"chooseButton"_s, u"retryButton"_s };
-}
-
-void TestRootView::failuresSayWhatAndLeadOn()
-{
-    QFETCH(Model::Stage, stage);
-    QFETCH(QString, backup);
-    QFETCH(QString, screen);
-    QFETCH(QString, message);
-    QFETCH(QStringList, offers);
-
-    const std::unique_ptr<RootView> root = makeRoot();
-    root->show();
-    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
-    if (!backup.isEmpty()) {
-        root->model().readBackup(backup);
-    }
-    root->model().setStage(stage);
-    QTRY_COMPARE(shownScreens(*root), QStringList { screen });
-    const QString label = screen == u"errorView"_s ? u"errorMessage"_s : u"failureMessage"_s;
-    QTRY_VERIFY2(
-        child<QLabel>(*root, label)->text().startsWith(message), qPrintable(child<QLabel>(*root, label)->text()));
-    // The ways on, besides the access screen's helpers (the home folder, the command's copy).
-    const QStringList helpers { u"openButton"_s, u"copyCommandButton"_s };
-    QStringList shown;
-    for (const QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
-        if (button->isVisible() && !helpers.contains(button->objectName())) {
-            shown.append(button->objectName());
-        }
-    }
-    shown.sort();
-    offers.sort();
-    QCOMPARE(shown, offers);
-    // The error view's texts keep the margins of every screen.
-    if (screen == u"errorView"_s) {
-        QCOMPARE(child<QWidget>(*root, screen)->layout()->contentsMargins(), QMargins(26, 26, 26, 26));
-    }
-}
-
-void TestRootView::failedSaveIsTriedAgain()
-{
-    writeHistory();
-    m_user->downloads = QDir::home().filePath(u"gone"_s);
-    const std::unique_ptr<RootView> root = makeRoot();
-    root->show();
-    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
-    Model& model = root->model();
-    QTRY_COMPARE_WITH_TIMEOUT(model.stage().is, Case::list, loadTimeout);
-    model.setSelected(model.conversations().value(0));
-    model.save();
-    const Model::Stage failed = Model::Stage::saveFailed({ m_user->downloads, quillo::SaveProblem::missing });
-    QTRY_COMPARE_WITH_TIMEOUT(model.stage(), failed, loadTimeout);
-    QTRY_COMPARE(shownScreens(*root), QStringList { u"errorView"_s });
-    // Back in the list, the conversation is still selected and can be saved at once.
-    QTest::mouseClick(child<QPushButton>(*root, u"errorBackButton"_s), Qt::LeftButton);
-    QTRY_COMPARE(shownScreens(*root), QStringList { u"listView"_s });
-    QVERIFY(model.selected());
-    QVERIFY(child<QWidget>(*root, u"saveButton"_s)->isEnabled());
-    model.save();
-    QTRY_COMPARE_WITH_TIMEOUT(model.stage(), failed, loadTimeout);
-    QTRY_COMPARE(shownScreens(*root), QStringList { u"errorView"_s });
-    // Once the folder is there, trying again saves, without loading the history again.
-    QVERIFY(QDir().mkpath(m_user->downloads));
-    QTest::mouseClick(child<QPushButton>(*root, u"errorSaveButton"_s), Qt::LeftButton);
-    QCOMPARE(model.stage().is, Case::saving);
-    QTRY_COMPARE_WITH_TIMEOUT(model.stage().is, Case::done, loadTimeout);
-    QVERIFY(model.stage().url.toLocalFile().startsWith(m_user->downloads));
-}
-
 void TestRootView::passwordScreenStaysWhileUnlocking()
 {
     const std::unique_ptr<RootView> root = makeRoot();
@@ -401,66 +187,6 @@ void TestRootView::passwordScreenStaysWhileUnlocking()
     QTRY_VERIFY(child<QLabel>(*root, u"passwordRefused"_s)->isVisible());
     // The field has the focus, so that the password is typed again at once.
     QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>(*root, u"passwordField"_s));
-}
-
-void TestRootView::sizes()
-{
-    const std::unique_ptr<RootView> root = makeRoot();
-    QCOMPARE(root->sizeHint(), QSize(560, 660));
-    root->resize(root->sizeHint());
-    root->show();
-    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
-    QVERIFY(root->minimumWidth() >= 520);
-    QVERIFY(root->minimumHeight() >= 600);
-    root->resize(300, 300);
-    QVERIFY(root->width() >= 520 && root->height() >= 600);
-
-    QWidget* header = child<QWidget>(*root, u"header"_s);
-    QCOMPARE(header->layout()->contentsMargins(), QMargins(22, 14, 22, 14));
-    QCOMPARE(header->layout()->spacing(), 10);
-    QCOMPARE(child<QLabel>(*root, u"appIcon"_s)->size(), QSize(30, 30));
-    QCOMPARE(child<QLabel>(*root, u"appIcon"_s)->pos(), QPoint(22, (header->height() - 30) / 2));
-    QLabel* title = child<QLabel>(*root, u"headerTitle"_s);
-    QCOMPARE(title->font().pointSizeF(), 17 * 0.75);
-    QCOMPARE(title->font().weight(), QFont::DemiBold);
-    QCOMPARE(title->x(), 22 + 30 + 10);
-
-    QCOMPARE(child<QFrame>(*root, u"topDivider"_s)->frameShape(), QFrame::HLine);
-    QCOMPARE(child<QFrame>(*root, u"topDivider"_s)->width(), root->width());
-    QCOMPARE(child<QFrame>(*root, u"bottomDivider"_s)->frameShape(), QFrame::HLine);
-
-    QWidget* footer = child<QWidget>(*root, u"footer"_s);
-    QCOMPARE(footer->layout()->contentsMargins(), QMargins(12, 12, 12, 12));
-    QLabel* note = child<QLabel>(*root, u"privacyNote"_s);
-    QCOMPARE(note->font().pointSizeF(), 12 * 0.75);
-    QVERIFY(note->wordWrap());
-    QCOMPARE(note->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
-    QCOMPARE(footer->geometry().bottom() + 1, root->height());
-}
-
-void TestRootView::nothingOverlapsAtTheMinimumWidth()
-{
-    // In French the footer wraps at the minimum width, and the access screen needs every line of
-    // its texts: the window grows rather than let the footer cover the screen.
-    const std::unique_ptr<RootView> root = makeRoot();
-    root->resize(520, 600);
-    root->show();
-    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
-    QTRY_COMPARE(shownScreens(*root), QStringList { u"accessView"_s });
-    // As small as it goes: a window manager allows the window its minimum size and no less.
-    root->resize(520, 1);
-    auto* note = child<QLabel>(*root, u"privacyNote"_s);
-    QTRY_VERIFY(note->height() >= note->heightForWidth(note->width()));
-    QTest::qWait(50);
-    root->resize(520, 1);
-    QTest::qWait(50);
-    QVERIFY(note->heightForWidth(note->width()) > QFontMetrics(note->font()).height());
-    QTRY_VERIFY(root->height() >= root->minimumHeight());
-    const QWidget* screen = child<QWidget>(*root, u"accessView"_s);
-    const QWidget* footer = child<QWidget>(*root, u"footer"_s);
-    QTRY_VERIFY(screen->mapTo(root.get(), QPoint(0, screen->height())).y() <= footer->y());
-    const QWidget* hint = child<QWidget>(*root, u"relaunchHint"_s);
-    QVERIFY(hint->mapTo(root.get(), QPoint(0, hint->height())).y() <= footer->y());
 }
 
 void TestRootView::firstFocusAndEscape_data()
@@ -515,57 +241,6 @@ void TestRootView::keysCloseTheWindow()
     QTRY_VERIFY(QApplication::focusWidget() != nullptr);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::ControlModifier);
     QTRY_VERIFY(!root->isVisible());
-}
-
-void TestRootView::saveStaysInSightAtTheMinimumSize()
-{
-    // Many conversations, names that ask for the address book, and the banner opened by Allow: the
-    // list gives way, and the screen needs no scrolling.
-    writeHistory();
-    auto book = std::make_shared<quillo::MemoryAddressBook>();
-    book->setStatus(ContactsAuthorization::denied);
-    const auto root = std::make_unique<RootView>(book, m_user, m_workspace);
-    root->resize(520, 600);
-    root->show();
-    QVERIFY(QTest::qWaitForWindowExposed(root.get()));
-    QTRY_COMPARE_WITH_TIMEOUT(root->model().stage().is, Case::list, loadTimeout);
-    QTRY_VERIFY(child<QWidget>(*root, u"contactsBanner"_s)->isVisible());
-    QTest::mouseClick(child<QPushButton>(*root, u"allowContactsButton"_s), Qt::LeftButton);
-    QTRY_VERIFY(child<QWidget>(*root, u"contactsWhere"_s)->isVisible());
-    root->resize(520, 1);
-    QTest::qWait(50);
-    QTRY_COMPARE(root->height(), root->minimumHeight());
-    const auto* scroller = child<QScrollArea>(*root, u"screenScroller"_s);
-    // The footer's lines and the window's minimum settle over a few turns of the event loop.
-    QTRY_COMPARE(scroller->verticalScrollBar()->maximum(), 0);
-    const QWidget* save = child<QWidget>(*root, u"saveButton"_s);
-    QTRY_VERIFY(
-        scroller->viewport()->rect().contains(QRect(save->mapTo(scroller->viewport(), QPoint(0, 0)), save->size())));
-    const auto* list = child<QListView>(*root, u"conversationList"_s);
-    QVERIFY(list->height() >= list->sizeHintForRow(0));
-}
-
-// The texts' lengths differ by language, and the language is chosen once per process: each runs
-// the test above in a process of its own.
-void TestRootView::saveStaysInSightInEveryLanguage_data()
-{
-    QTest::addColumn<QString>("language");
-    for (const QString& language : { u"fr"_s, u"en"_s, u"es"_s, u"pt"_s, u"nl"_s }) {
-        QTest::newRow(qPrintable(language)) << language;
-    }
-}
-
-void TestRootView::saveStaysInSightInEveryLanguage()
-{
-    QFETCH(QString, language);
-    QProcess run;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"QUILLO_TEST_LANGUAGE"_s, language);
-    run.setProcessEnvironment(environment);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QCoreApplication::applicationFilePath(), { u"saveStaysInSightAtTheMinimumSize"_s });
-    QVERIFY(run.waitForFinished(loadTimeout * 2));
-    QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, run.readAll().constData());
 }
 
 QTEST_MAIN(TestRootView)
