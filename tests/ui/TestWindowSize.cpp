@@ -103,6 +103,8 @@ void TestWindowSize::saveStaysInSightAtTheMinimumSize()
     root->show();
     QVERIFY(QTest::qWaitForWindowExposed(root.get()));
     QTRY_COMPARE_WITH_TIMEOUT(root->model().stage().is, Case::list, loadTimeout);
+    // The window shows the list on the turn of the event loop after the stage changed.
+    QTRY_COMPARE(shownScreens(*root), QStringList { u"listView"_s });
     QTRY_VERIFY(child<QWidget>(*root, u"contactsBanner"_s)->isVisible());
     QTest::mouseClick(child<QPushButton>(*root, u"allowContactsButton"_s), Qt::LeftButton);
     QTRY_VERIFY(child<QWidget>(*root, u"contactsWhere"_s)->isVisible());
