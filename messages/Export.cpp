@@ -2,10 +2,12 @@
 
 #include "messages/ContactNames.h"
 #include "messages/Period.h"
+#include "messages/ReadAhead.h"
 #include "messages/SeenLines.h"
 #include "messages/Statement.h"
 #include "messages/Text.h"
 #include "messages/TranscriptClock.h"
+#include "messages/TranscriptRow.h"
 #include "messages/Utf8.h"
 
 #include <string>
@@ -43,16 +45,13 @@ bool isWhitespaceOrNewline(char32_t c)
 constexpr QByteArrayView objectReplacement("\xEF\xBF\xBC");
 
 // The message's body as its line gives it, as well-formed UTF-8, or nothing when the row makes no
-// line. It lies in the row or in `scratch`, and holds until the next step or the next call.
-QByteArrayView body(const Statement& row, QByteArray& scratch)
+// line. It lies in the row or in `scratch`, and holds as long as both do.
+QByteArrayView body(const TranscriptRow& row, QByteArray& scratch)
 {
-    QByteArrayView text = row.utf8(2);
+    QByteArrayView text = row.text;
     if (text.isEmpty()) {
-        if (const void* blob = sqlite3_column_blob(row.handle(), 3)) {
-            const qsizetype size = sqlite3_column_bytes(row.handle(), 3);
-            scratch = MessagesDB::decodeAttributed(QByteArrayView(static_cast<const char*>(blob), size))
-                          .value_or(QString())
-                          .toUtf8();
+        if (row.hasAttributed) {
+            scratch = MessagesDB::decodeAttributed(row.attributed).value_or(QString()).toUtf8();
             text = scratch;
         }
     } else if (!utf8::isWellFormed(text)) {
@@ -67,10 +66,10 @@ QByteArrayView body(const Statement& row, QByteArray& scratch)
     if (!kept.isEmpty()) {
         return kept;
     }
-    if (row.integer(5) != 1) {
+    if (!row.hasAttachments) {
         return {};
     }
-    return row.utf8(6).startsWith("image/") ? QByteArrayView("image omitted") : QByteArrayView("<Media omitted>");
+    return row.mimeType.startsWith("image/") ? QByteArrayView("image omitted") : QByteArrayView("<Media omitted>");
 }
 
 // The senders of one export as their lines give them: `me` for the user's own messages, else the
@@ -85,12 +84,12 @@ public:
     {
     }
 
-    QByteArrayView of(const Statement& row)
+    QByteArrayView of(const TranscriptRow& row)
     {
-        if (row.integer(1) == 1) {
+        if (row.fromMe) {
             return m_me;
         }
-        const QByteArrayView handle = row.isNull(4) ? QByteArrayView("?") : row.utf8(4);
+        const QByteArrayView handle = row.hasHandle ? row.handle : QByteArrayView("?");
         const std::string_view key(handle.data(), static_cast<size_t>(handle.size()));
         auto found = m_byHandle.find(key);
         if (found == m_byHandle.end()) {
@@ -112,6 +111,42 @@ private:
     std::unordered_map<std::string, QByteArray, Hash, std::equal_to<>> m_byHandle;
 };
 
+// The transcript's lines, each written in place, then taken back if an equivalent one came before.
+class Lines
+{
+public:
+    Lines(Transcript& transcript, qint64 expected, const ContactNames& names, const QString& me)
+        : m_transcript(transcript)
+        , m_senders(names, me)
+        , m_seen(transcript.text, expected)
+    {
+    }
+
+    void add(const TranscriptRow& row, TimePoint time, QByteArrayView text)
+    {
+        QByteArray& out = m_transcript.text;
+        const qsizetype start = out.size();
+        out += '[';
+        m_clock.write(out, time);
+        out += "] ";
+        out += m_senders.of(row);
+        out += ": ";
+        out += text;
+        if (m_seen.add(start, out.size() - start)) {
+            out += '\n';
+            ++m_transcript.count;
+        } else {
+            out.truncate(start);
+        }
+    }
+
+private:
+    Transcript& m_transcript;
+    const TranscriptClock m_clock;
+    Senders m_senders;
+    SeenLines m_seen;
+};
+
 }  // namespace
 
 Transcript MessagesDB::exportTranscript(
@@ -119,41 +154,28 @@ Transcript MessagesDB::exportTranscript(
 {
     const std::lock_guard serving(m_connection);
     Transcript transcript;
-    QByteArray& out = transcript.text;
-    out = (u"Quillo Export · iMessage · "_s + conversation.title).toUtf8() + '\n';
-    const TranscriptClock clock;
+    transcript.text = (u"Quillo Export · iMessage · "_s + conversation.title).toUtf8() + '\n';
+    Lines lines(transcript, conversation.count, names, me);
     const PeriodBounds bounds(period);
-    Senders senders(names, me);
-    SeenLines seen(out, conversation.count);
     QByteArray scratch;
     Statement rows(connection(), exportSql(conversation.chatIds).constData());
-    while (rows.valid() && rows.next()) {
-        // Rows come in order of their raw dates, which mix seconds and nanoseconds: those outside
-        // the period are passed over one by one rather than ending the loop.
-        const TimePoint time = messageDate(rows.integer(0));
-        if (!bounds.contains(time)) {
-            continue;
+    bool failed = rows.failed();
+    if (rows.valid()) {
+        ReadAhead ahead(rows);
+        while (const TranscriptRow* row = ahead.next()) {
+            // Rows come in order of their raw dates, which mix seconds and nanoseconds: those
+            // outside the period are passed over one by one rather than ending the loop.
+            const TimePoint time = messageDate(row->date);
+            if (!bounds.contains(time)) {
+                continue;
+            }
+            if (const QByteArrayView text = body(*row, scratch); !text.isEmpty()) {
+                lines.add(*row, time, text);
+            }
         }
-        const QByteArrayView text = body(rows, scratch);
-        if (text.isEmpty()) {
-            continue;
-        }
-        // Each line is written in place, then taken back if an equivalent one came before.
-        const qsizetype start = out.size();
-        out += '[';
-        clock.write(out, time);
-        out += "] ";
-        out += senders.of(rows);
-        out += ": ";
-        out += text;
-        if (seen.add(start, out.size() - start)) {
-            out += '\n';
-            ++transcript.count;
-        } else {
-            out.truncate(start);
-        }
+        failed = ahead.failed();
     }
-    transcript.complete = !rows.failed();
+    transcript.complete = !failed;
     return transcript;
 }
 
@@ -169,7 +191,8 @@ QList<bool> MessagesDB::holdLines(const Conversation& conversation, const QList<
     QByteArray scratch;
     Statement rows(connection(), exportSql(conversation.chatIds).constData());
     while (open > 0 && rows.valid() && rows.next()) {
-        const TimePoint time = messageDate(rows.integer(0));
+        const TranscriptRow row = transcriptRow(rows);
+        const TimePoint time = messageDate(row.date);
         bool bodyRead = false;
         bool makesLine = false;
         for (qsizetype i = 0; i < held.size(); ++i) {
@@ -177,7 +200,7 @@ QList<bool> MessagesDB::holdLines(const Conversation& conversation, const QList<
                 continue;
             }
             if (!bodyRead) {
-                makesLine = !body(rows, scratch).isEmpty();
+                makesLine = !body(row, scratch).isEmpty();
                 bodyRead = true;
             }
             if (makesLine) {

@@ -132,7 +132,10 @@ std::optional<OpenFailure> MessagesDB::takeSnapshot(const HistorySource& source)
     if (!prepareCopy(copy, m_interrupter)) {
         return source.refusedCopy();
     }
-    m_db = std::make_unique<database::OutsideDatabase>(copy, SQLITE_OPEN_READONLY, historyBounds(m_interrupter));
+    // Every use of the connection holds the store's lock, so the library's own lock around each
+    // call is left out; an interruption from another thread needs neither.
+    m_db = std::make_unique<database::OutsideDatabase>(
+        copy, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, historyBounds(m_interrupter));
     sqlite3* const db = m_db->connection();
     if (db == nullptr) {
         return source.refusedCopy();
