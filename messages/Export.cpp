@@ -161,16 +161,12 @@ Transcript MessagesDB::exportTranscript(
     Statement rows(connection(), exportSql(conversation.chatIds).constData());
     bool failed = rows.failed();
     if (rows.valid()) {
-        ReadAhead ahead(rows);
+        // Rows come in order of their raw dates, which mix seconds and nanoseconds: those outside
+        // the period are passed over one by one rather than ending the reading.
+        ReadAhead ahead(rows, [&bounds](qint64 date) { return bounds.contains(messageDate(date)); });
         while (const TranscriptRow* row = ahead.next()) {
-            // Rows come in order of their raw dates, which mix seconds and nanoseconds: those
-            // outside the period are passed over one by one rather than ending the loop.
-            const TimePoint time = messageDate(row->date);
-            if (!bounds.contains(time)) {
-                continue;
-            }
             if (const QByteArrayView text = body(*row, scratch); !text.isEmpty()) {
-                lines.add(*row, time, text);
+                lines.add(*row, messageDate(row->date), text);
             }
         }
         failed = ahead.failed();

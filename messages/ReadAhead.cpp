@@ -1,5 +1,7 @@
 #include "messages/ReadAhead.h"
 
+#include <utility>
+
 namespace quillo {
 
 namespace {
@@ -12,8 +14,9 @@ constexpr size_t batchesAhead = 4;
 
 }  // namespace
 
-ReadAhead::ReadAhead(Statement& rows)
+ReadAhead::ReadAhead(Statement& rows, std::function<bool(qint64)> wanted)
     : m_rows(rows)
+    , m_wanted(std::move(wanted))
     , m_reader([this] { read(); })
 {
 }
@@ -52,6 +55,9 @@ void ReadAhead::read()
     Batch batch;
     bool more = true;
     while (more && !m_stop.load(std::memory_order_relaxed) && m_rows.next()) {
+        if (!m_wanted(m_rows.integer(0))) {
+            continue;
+        }
         copy(batch, transcriptRow(m_rows));
         if (batch.rows.size() >= rowsPerBatch || batch.bytes.size() >= bytesPerBatch) {
             more = handOver(batch);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,8 +20,9 @@ namespace quillo {
 class ReadAhead
 {
 public:
-    // Starts stepping `rows`, which nothing else touches until this is gone.
-    explicit ReadAhead(Statement& rows);
+    // Starts stepping `rows`, which nothing else touches until this is gone. Only the rows whose
+    // raw date (the first column) is `wanted` are copied and given.
+    ReadAhead(Statement& rows, std::function<bool(qint64)> wanted);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -53,6 +55,7 @@ private:
     bool handOver(Batch& batch);
 
     Statement& m_rows;
+    const std::function<bool(qint64)> m_wanted;
     std::mutex m_mutex;
     std::condition_variable m_filled;
     std::condition_variable m_taken;

@@ -40,6 +40,11 @@ QString described(const TranscriptRow& row)
         .arg(QString::fromUtf8(row.mimeType));
 }
 
+bool everyRow(qint64)
+{
+    return true;
+}
+
 // A history of `count` messages of every kind the rows distinguish, the longest texts `longest`
 // characters; written once per test into the test's home, opened read-only.
 class Fixture
@@ -76,12 +81,15 @@ public:
 
     sqlite3* db() const { return m_db; }
 
-    QStringList stepped() const
+    // Every row as the statement gives it, of those whose date is `wanted`.
+    QStringList stepped(bool (*wanted)(qint64) = everyRow) const
     {
         QStringList rows;
         Statement statement(m_db, rowsSql);
         while (statement.next()) {
-            rows.append(described(quillo::transcriptRow(statement)));
+            if (const TranscriptRow row = quillo::transcriptRow(statement); wanted(row.date)) {
+                rows.append(described(row));
+            }
         }
         return rows;
     }
@@ -119,13 +127,29 @@ private Q_SLOTS:
 
         Statement statement(fixture.db(), rowsSql);
         QStringList read;
-        ReadAhead ahead(statement);
+        ReadAhead ahead(statement, everyRow);
         while (const TranscriptRow* row = ahead.next()) {
             read.append(described(*row));
         }
         QVERIFY(!ahead.failed());
         QCOMPARE(read, expected);
         QVERIFY(ahead.next() == nullptr);
+    }
+
+    void givesOnlyTheWantedRows()
+    {
+        const Fixture fixture(9000, 40);
+        const auto wanted = [](qint64 date) { return date % 3 == 0 || (date / 1000) % 2 == 0; };
+        const QStringList expected = fixture.stepped(wanted);
+        QVERIFY(expected.size() > 3000 && expected.size() < 9000);
+
+        Statement statement(fixture.db(), rowsSql);
+        QStringList read;
+        ReadAhead ahead(statement, wanted);
+        while (const TranscriptRow* row = ahead.next()) {
+            read.append(described(*row));
+        }
+        QCOMPARE(read, expected);
     }
 
     void tellsAFailedStep()
@@ -137,7 +161,7 @@ private Q_SLOTS:
             fixture.db(), 100, [](void* counted) { return ++*static_cast<int*>(counted) > 300 ? 1 : 0; }, &steps);
         Statement statement(fixture.db(), rowsSql);
         int read = 0;
-        ReadAhead ahead(statement);
+        ReadAhead ahead(statement, everyRow);
         while (ahead.next() != nullptr) {
             ++read;
         }
@@ -150,7 +174,7 @@ private Q_SLOTS:
         const Fixture fixture(20000, 40);
         Statement statement(fixture.db(), rowsSql);
         {
-            ReadAhead ahead(statement);
+            ReadAhead ahead(statement, everyRow);
             QVERIFY(ahead.next() != nullptr);
         }
         // The reader stopped and let go of the statement, which can be stepped again from here.
