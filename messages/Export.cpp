@@ -187,8 +187,7 @@ QList<bool> MessagesDB::holdLines(const Conversation& conversation, const QList<
     QByteArray scratch;
     Statement rows(connection(), exportSql(conversation.chatIds).constData());
     while (open > 0 && rows.valid() && rows.next()) {
-        const TranscriptRow row = transcriptRow(rows);
-        const TimePoint time = messageDate(row.date);
+        const TimePoint time = messageDate(rows.integer(0));
         bool bodyRead = false;
         bool makesLine = false;
         for (qsizetype i = 0; i < held.size(); ++i) {
@@ -196,7 +195,7 @@ QList<bool> MessagesDB::holdLines(const Conversation& conversation, const QList<
                 continue;
             }
             if (!bodyRead) {
-                makesLine = !body(row, scratch).isEmpty();
+                makesLine = !body(transcriptRow(rows), scratch).isEmpty();
                 bodyRead = true;
             }
             if (makesLine) {
