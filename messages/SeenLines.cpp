@@ -1,6 +1,7 @@
 #include "messages/SeenLines.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QHashFunctions>
 
@@ -35,18 +36,22 @@ SeenLines::SeenLines(const QByteArray& transcript, qint64 expected)
 
 bool SeenLines::add(qsizetype start, qsizetype length)
 {
-    Line line { 0, start, length, -1 };
-    const QByteArrayView written = form(line);
-    if (!utf8::isComposed(written)) {
+    const QByteArrayView written = QByteArrayView(m_transcript).sliced(start, length);
+    Line line;
+    // A line too long for the slot's length is kept aside like one to compose.
+    if (!utf8::isComposed(written) || length > std::numeric_limits<quint32>::max()) {
         m_composed.push_back(utf8::nfc(written));
-        line.composed = static_cast<qsizetype>(m_composed.size()) - 1;
+        line.at = -2 - static_cast<qint64>(m_composed.size() - 1);
+    } else {
+        line.at = start;
+        line.length = static_cast<quint32>(length);
     }
     const QByteArrayView composed = form(line);
-    line.hash = qHash(composed, QHashSeed::globalSeed());
+    line.hash = static_cast<quint32>(qHash(composed, QHashSeed::globalSeed()));
     const size_t mask = m_slots.size() - 1;
-    for (size_t i = line.hash & mask; m_slots[i].start >= 0; i = (i + 1) & mask) {
+    for (size_t i = line.hash & mask; m_slots[i].at != Line::free; i = (i + 1) & mask) {
         if (m_slots[i].hash == line.hash && form(m_slots[i]) == composed) {
-            if (line.composed >= 0) {
+            if (line.at < 0) {
                 m_composed.pop_back();
             }
             return false;
@@ -61,17 +66,17 @@ bool SeenLines::add(qsizetype start, qsizetype length)
 
 QByteArrayView SeenLines::form(const Line& line) const
 {
-    if (line.composed >= 0) {
-        return m_composed[static_cast<size_t>(line.composed)];
+    if (line.at < 0) {
+        return m_composed[static_cast<size_t>(-2 - line.at)];
     }
-    return QByteArrayView(m_transcript).sliced(line.start, line.length);
+    return QByteArrayView(m_transcript).sliced(line.at, line.length);
 }
 
 void SeenLines::place(const Line& line)
 {
     const size_t mask = m_slots.size() - 1;
     size_t i = line.hash & mask;
-    while (m_slots[i].start >= 0) {
+    while (m_slots[i].at != Line::free) {
         i = (i + 1) & mask;
     }
     m_slots[i] = line;
@@ -84,7 +89,7 @@ void SeenLines::grow()
     old.swap(m_slots);
     m_taken = 0;
     for (const Line& line : old) {
-        if (line.start >= 0) {
+        if (line.at != Line::free) {
             place(line);
         }
     }

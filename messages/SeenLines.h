@@ -24,13 +24,18 @@ public:
     bool add(qsizetype start, qsizetype length);
 
 private:
+    // Sixteen bytes, so that a set of a million lines takes 16 MB, not twice as much.
     struct Line
     {
-        size_t hash = 0;  // of the composed form
-        qsizetype start = -1;  // -1 for a free slot
-        qsizetype length = 0;
-        qsizetype composed = -1;  // index into m_composed, or -1 when the transcript holds the form
+        static constexpr qint64 free = -1;
+
+        quint32 hash = 0;  // the low bits of the composed form's
+        quint32 length = 0;  // of the form in the transcript; 0 for one in m_composed
+        // The form's start in the transcript, or -2 - i for the form m_composed[i]; `free` for a
+        // free slot.
+        qint64 at = free;
     };
+    static_assert(sizeof(Line) == 16);
 
     QByteArrayView form(const Line& line) const;
     // Puts a line known to be new into the first free slot from its hash on.
