@@ -9,6 +9,7 @@
 #include "messages/TranscriptClock.h"
 #include "messages/TranscriptRow.h"
 #include "messages/Utf8.h"
+#include "messages/database/OutsideDatabase.h"
 
 #include <string>
 #include <string_view>
@@ -147,18 +148,16 @@ private:
     SeenLines m_seen;
 };
 
-}  // namespace
-
-Transcript MessagesDB::exportTranscript(
-    const Conversation& conversation, const ContactNames& names, const QString& me, const Period& period) const
+// The transcript, read on `db`, which nothing else uses meanwhile.
+Transcript readTranscript(
+    sqlite3* db, const Conversation& conversation, const ContactNames& names, const QString& me, const Period& period)
 {
-    const std::lock_guard serving(m_connection);
     Transcript transcript;
     transcript.text = (u"Quillo Export · iMessage · "_s + conversation.title).toUtf8() + '\n';
     Lines lines(transcript, conversation.count, names, me);
     const PeriodBounds bounds(period);
     QByteArray scratch;
-    Statement rows(connection(), exportSql(conversation.chatIds).constData());
+    Statement rows(db, exportSql(conversation.chatIds).constData());
     bool failed = rows.failed();
     if (rows.valid()) {
         // Rows come in order of their raw dates, which mix seconds and nanoseconds: those outside
@@ -173,6 +172,21 @@ Transcript MessagesDB::exportTranscript(
     }
     transcript.complete = !failed;
     return transcript;
+}
+
+}  // namespace
+
+Transcript MessagesDB::exportTranscript(
+    const Conversation& conversation, const ContactNames& names, const QString& me, const Period& period) const
+{
+    const std::lock_guard serving(m_connection);
+    return readTranscript(connection(), conversation, names, me, period);
+}
+
+Transcript AsideReader::exportTranscript(
+    const Conversation& conversation, const ContactNames& names, const QString& me, const Period& period) const
+{
+    return readTranscript(m_db->connection(), conversation, names, me, period);
 }
 
 QList<bool> MessagesDB::holdLines(const Conversation& conversation, const QList<Period>& periods) const

@@ -4,6 +4,7 @@
 #include "messages/Icu.h"
 #include "messages/Statement.h"
 #include "messages/Text.h"
+#include "messages/database/OutsideDatabase.h"
 
 #include <QHash>
 
@@ -29,6 +30,8 @@ constexpr const char* chatsSql = "SELECT c.ROWID, c.display_name, COUNT(m.ROWID)
                                  "JOIN message m ON m.ROWID = cmj.message_id\n"
                                  "WHERE m.associated_message_type = 0 AND m.item_type = 0\n"
                                  "GROUP BY c.ROWID";
+
+constexpr const char* allChatsSql = "SELECT ROWID, display_name FROM chat ORDER BY ROWID";
 
 // Joins names the way the user's locale lists things ("Ann, Bob and Carl"); one name stays as it is.
 class NameList
@@ -119,6 +122,13 @@ public:
         }
     }
 
+    // Every conversation, whatever its count, in the order its first chat was met.
+    QList<Conversation> inOrder() &&
+    {
+        return QList<Conversation>(
+            std::make_move_iterator(m_conversations.begin()), std::make_move_iterator(m_conversations.end()));
+    }
+
     QList<Conversation> newestFirst() &&
     {
         QList<Conversation> result;
@@ -138,6 +148,25 @@ private:
     QHash<QString, size_t> m_index;  // composed merge key to position in m_conversations
 };
 
+// One chat as a conversation of its own, its merge key and title made of its name, if a group has
+// one, or else of the resolved names of those who take part.
+Conversation chatConversation(qint64 rowId, const QString& displayName, const QStringList& handles,
+    const ContactNames& names, const NameList& list)
+{
+    Conversation chat;
+    chat.chatIds = { rowId };
+    const QStringList members = sortedNames(handles, names);
+    chat.isGroup = members.size() >= 2;
+    if (!displayName.isEmpty() && chat.isGroup) {
+        chat.title = displayName;
+        chat.id = u"g:"_s + displayName;
+    } else {
+        chat.title = !displayName.isEmpty() ? displayName : members.isEmpty() ? u"?"_s : list.join(members);
+        chat.id = u"p:"_s + members.join(u'|');
+    }
+    return chat;
+}
+
 }  // namespace
 
 Listing MessagesDB::conversations(const ContactNames& names) const
@@ -149,25 +178,32 @@ Listing MessagesDB::conversations(const ContactNames& names) const
     Merge merge;
     Statement rows(connection(), chatsSql);
     while (rows.valid() && rows.next()) {
-        Conversation chat;
-        chat.chatIds = { rows.integer(0) };
-        const QString displayName = rows.text(1);
+        const qint64 rowId = rows.integer(0);
+        Conversation chat = chatConversation(rowId, rows.text(1), participants.value(rowId), names, list);
         chat.count = rows.integer(2);
         chat.last = messageDate(rows.integer(3));
-        const QStringList members = sortedNames(participants.value(chat.chatIds.first()), names);
-        chat.isGroup = members.size() >= 2;
-        if (!displayName.isEmpty() && chat.isGroup) {
-            chat.title = displayName;
-            chat.id = u"g:"_s + displayName;
-        } else {
-            chat.title = !displayName.isEmpty() ? displayName : members.isEmpty() ? u"?"_s : list.join(members);
-            chat.id = u"p:"_s + members.join(u'|');
-        }
         merge.add(std::move(chat));
     }
     listing.complete = listing.complete && !rows.failed();
     listing.conversations = std::move(merge).newestFirst();
     return listing;
+}
+
+QList<Conversation> AsideReader::chats(const ContactNames& names) const
+{
+    bool complete = true;
+    const QHash<qint64, QStringList> participants = readParticipants(m_db->connection(), complete);
+    const NameList list;
+    Merge merge;
+    Statement rows(m_db->connection(), allChatsSql);
+    while (complete && rows.valid() && rows.next()) {
+        const qint64 rowId = rows.integer(0);
+        merge.add(chatConversation(rowId, rows.text(1), participants.value(rowId), names, list));
+    }
+    if (!complete || !rows.valid() || rows.failed()) {
+        return {};
+    }
+    return std::move(merge).inOrder();
 }
 
 }  // namespace quillo

@@ -101,6 +101,30 @@ struct Transcript
     bool complete = true;
 };
 
+// A read-only connection to a store's snapshot of its own, used on one thread at a time.
+class AsideReader
+{
+public:
+    ~AsideReader();
+    AsideReader(const AsideReader&) = delete;
+    AsideReader& operator=(const AsideReader&) = delete;
+
+    // Every chat of the history, merged into conversations as the listing merges them, whether or
+    // not they hold messages (which these do not count); in the order of their chats' ROWIDs.
+    // Nothing when a statement fails.
+    QList<Conversation> chats(const ContactNames& names) const;
+
+    // As the store's exportTranscript().
+    Transcript exportTranscript(const Conversation& conversation, const ContactNames& names, const QString& me,
+        const Period& period = {}) const;
+
+private:
+    friend class MessagesDB;
+    explicit AsideReader(std::unique_ptr<database::OutsideDatabase> db);
+
+    const std::unique_ptr<database::OutsideDatabase> m_db;
+};
+
 // One open private snapshot of the Messages database. Its history source (the live folder or an
 // iPhone backup) puts chat.db and its companions into a directory of their own, and only the copy
 // is opened, read-only. The connection serves one task at a time (a task that reads while another
@@ -149,6 +173,10 @@ public:
     Transcript exportTranscript(const Conversation& conversation, const ContactNames& names, const QString& me,
         const Period& period = {}) const;
 
+    // A connection of its own to the snapshot, for reads beside the store's (a listing) that would
+    // otherwise wait for them; null when it cannot be opened. It goes before the store does.
+    std::unique_ptr<AsideReader> openAside() const;
+
     // The time of the conversation's first message, of those its transcript reads; nothing when it
     // has none or the statement fails.
     std::optional<TimePoint> firstMessage(const Conversation& conversation) const;
@@ -165,6 +193,9 @@ public:
 private:
     explicit MessagesDB(std::shared_ptr<database::Interrupter> interrupter);
     std::optional<OpenFailure> takeSnapshot(const HistorySource& source);
+    // A new read-only connection to the snapshot's copy, readied for the store's statements; null
+    // when it cannot be opened.
+    std::unique_ptr<database::OutsideDatabase> openCopy() const;
     sqlite3* connection() const;
 
     const std::shared_ptr<database::Interrupter> m_interrupter;

@@ -70,6 +70,12 @@ bool prepareCopy(const QByteArray& database, const std::shared_ptr<database::Int
     return true;
 }
 
+// The copy of chat.db in the snapshot directory.
+QByteArray copyPath(const SnapshotDirectory& directory)
+{
+    return QFile::encodeName(QDir(directory.path()).filePath(u"chat.db"_s));
+}
+
 // Removes what dead processes left, readies the directory of SQLite's own temporary files, then
 // makes this store's snapshot directory.
 std::variant<SnapshotDirectory, std::error_code> makeSnapshotDirectory()
@@ -128,17 +134,33 @@ std::optional<OpenFailure> MessagesDB::takeSnapshot(const HistorySource& source)
     if (std::optional<MessagesError> failure = source.fill(m_tmp, m_interrupter)) {
         return *failure;
     }
-    const QByteArray copy = QFile::encodeName(QDir(m_tmp.path()).filePath(u"chat.db"_s));
-    if (!prepareCopy(copy, m_interrupter)) {
+    if (!prepareCopy(copyPath(m_tmp), m_interrupter)) {
         return source.refusedCopy();
     }
-    // Every use of the connection holds the store's lock, so the library's own lock around each
-    // call is left out; an interruption from another thread needs neither.
-    m_db = std::make_unique<database::OutsideDatabase>(
-        copy, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, historyBounds(m_interrupter));
-    sqlite3* const db = m_db->connection();
-    if (db == nullptr) {
+    m_db = openCopy();
+    if (m_db == nullptr) {
         return source.refusedCopy();
+    }
+    // A view or a virtual table in a table's place is no history of Messages'.
+    if (!hasSchema(m_db->connection()) || !m_db->onlyTables(historyTables)) {
+        return source.refusedCopy();
+    }
+    if (m_interrupter->interrupted()) {
+        return MessagesError::openFailed;
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<database::OutsideDatabase> MessagesDB::openCopy() const
+{
+    // Every use of a connection holds a lock of the store's or stays on one thread, so the
+    // library's own lock around each call is left out; an interruption from another thread needs
+    // neither.
+    auto copy = std::make_unique<database::OutsideDatabase>(
+        copyPath(m_tmp), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, historyBounds(m_interrupter));
+    sqlite3* const db = copy->connection();
+    if (db == nullptr) {
+        return nullptr;
     }
     // Reads the snapshot through a memory map, as far as the library's own ceiling allows; its pages
     // are the page cache's. Nobody else can write the snapshot, so the map never sees it change.
@@ -147,15 +169,21 @@ std::optional<OpenFailure> MessagesDB::takeSnapshot(const HistorySource& source)
     // them while the statement goes on. They touch only the sort's own memory and files, and the
     // library joins them at the latest when the statement is finalised.
     sqlite3_exec(db, "PRAGMA threads = 4", nullptr, nullptr, nullptr);
-    // A view or a virtual table in a table's place is no history of Messages'.
-    if (!hasSchema(db) || !m_db->onlyTables(historyTables)) {
-        return source.refusedCopy();
-    }
-    if (m_interrupter->interrupted()) {
-        return MessagesError::openFailed;
-    }
-    return std::nullopt;
+    return copy;
 }
+
+std::unique_ptr<AsideReader> MessagesDB::openAside() const
+{
+    std::unique_ptr<database::OutsideDatabase> db = openCopy();
+    return db ? std::unique_ptr<AsideReader>(new AsideReader(std::move(db))) : nullptr;
+}
+
+AsideReader::AsideReader(std::unique_ptr<database::OutsideDatabase> db)
+    : m_db(std::move(db))
+{
+}
+
+AsideReader::~AsideReader() = default;
 
 MessagesDB::MessagesDB(std::shared_ptr<database::Interrupter> interrupter)
     : m_interrupter(std::move(interrupter))
