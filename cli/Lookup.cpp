@@ -38,7 +38,7 @@ bool matches(const Conversation& conversation, const QString& id, std::optional<
 
 }  // namespace
 
-std::optional<Conversation> findConversation(const QList<Conversation>& conversations, const QString& id)
+std::optional<Conversation> conversationOf(const QList<Conversation>& conversations, const QString& id)
 {
     const std::optional<qint64> chat = chatRowId(id);
     for (const Conversation& conversation : conversations) {
@@ -46,8 +46,16 @@ std::optional<Conversation> findConversation(const QList<Conversation>& conversa
             return conversation;
         }
     }
-    complain(u"quillo-export-cli: no conversation has the id '%1'."_s.arg(id));
     return std::nullopt;
+}
+
+std::optional<Conversation> findConversation(const QList<Conversation>& conversations, const QString& id)
+{
+    std::optional<Conversation> found = conversationOf(conversations, id);
+    if (!found) {
+        complain(u"quillo-export-cli: no conversation has the id '%1'."_s.arg(id));
+    }
+    return found;
 }
 
 }  // namespace quillo::cli

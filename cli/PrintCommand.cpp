@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "cli/ExitCode.h"
+#include "cli/ForeseenTranscript.h"
 #include "cli/Lookup.h"
 #include "cli/Output.h"
 #include "cli/Session.h"
@@ -14,10 +15,26 @@ using namespace Qt::StringLiterals;
 
 namespace quillo::cli {
 
-void printConversation(Session& session, const QString& id, const Period& period)
+PrintCommand::PrintCommand(QString id, Period period)
+    : m_id(std::move(id))
+    , m_period(std::move(period))
+{
+}
+
+PrintCommand::~PrintCommand() = default;
+
+void PrintCommand::prepare(Session& session)
+{
+    m_foreseen = std::make_shared<ForeseenTranscript>(m_id, m_period, senderName(session.user()->fullName()));
+    session.model()->setOpenedHook(
+        [foreseen = m_foreseen](const std::shared_ptr<MessagesDB>& store,
+            const std::shared_ptr<const ContactNames>& names) { foreseen->begin(store, names); });
+}
+
+void PrintCommand::run(Session& session)
 {
     const std::shared_ptr<Model>& model = session.model();
-    std::optional<Conversation> conversation = findConversation(model->conversations(), id);
+    std::optional<Conversation> conversation = findConversation(model->conversations(), m_id);
     if (!conversation) {
         session.finish(exitCode::notFound);
         return;
@@ -25,9 +42,10 @@ void printConversation(Session& session, const QString& id, const Period& period
     // As a save does, the transcript is read on a background task that holds the model, and its
     // text comes back to the main thread.
     runInBackground([model, store = model->store(), names = model->names(), conversation = std::move(*conversation),
-                        period, me = senderName(session.user()->fullName()),
+                        period = m_period, me = senderName(session.user()->fullName()), foreseen = m_foreseen,
                         session = QPointer<Session>(&session)]() mutable {
-        Transcript transcript = store->exportTranscript(conversation, *names, me, period);
+        std::optional<Transcript> early = foreseen ? foreseen->take(conversation) : std::nullopt;
+        Transcript transcript = early ? std::move(*early) : store->exportTranscript(conversation, *names, me, period);
         postTo(std::move(model), [text = std::move(transcript.text), complete = transcript.complete, session](Model&) {
             if (!session) {
                 return;

@@ -43,21 +43,24 @@ Session::Session(std::shared_ptr<const UserSession> user, const Invocation& invo
 {
 }
 
-int Session::run(const Invocation& invocation, const Command& command)
+int Session::run(const Invocation& invocation, const Command& command, const Command& prepare)
 {
     int code = exitCode::failure;
     {
         Session session(std::make_shared<XdgUserSession>(), invocation);
-        code = session.start(invocation, command);
+        code = session.start(invocation, command, prepare);
     }
     endBackgroundWork(code);
     return code;
 }
 
-int Session::start(const Invocation& invocation, const Command& command)
+int Session::start(const Invocation& invocation, const Command& command, const Command& prepare)
 {
     if (!invocation.backup.isEmpty()) {
         m_model->readBackup(invocation.backup);
+    }
+    if (prepare) {
+        prepare(*this);
     }
     m_model->start();
     // The application would poll until access is given; a command answers at once.

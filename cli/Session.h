@@ -28,7 +28,8 @@ public:
     // the history, or when it cannot be read, says why on standard error and answers at once. An
     // encrypted backup's password is asked for once, when its load says it needs one. Names come
     // from the desktop's and the history's address books, then from the invocation's vCard files.
-    static int run(const Invocation& invocation, const Command& command);
+    // `prepare`, if given, runs once the model is made, before it starts loading.
+    static int run(const Invocation& invocation, const Command& command, const Command& prepare = {});
 
     const std::shared_ptr<Model>& model() const { return m_model; }
 
@@ -45,7 +46,7 @@ public:
 private:
     Session(std::shared_ptr<const UserSession> user, const Invocation& invocation);
 
-    int start(const Invocation& invocation, const Command& command);
+    int start(const Invocation& invocation, const Command& command, const Command& prepare);
     void loaded(const Command& command);
     bool retriedWithPassword(const Command& command);
 

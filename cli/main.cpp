@@ -1,6 +1,8 @@
 #include <optional>
 #include <variant>
 
+#include <malloc.h>
+
 #include <QCoreApplication>
 #include <QString>
 
@@ -56,9 +58,12 @@ int perform(const Invocation& invocation)
         return Session::run(invocation, [&invocation](Session& session) {
             saveConversation(session, invocation.id, invocation.period, invocation.json);
         });
-    case Command::print:
-        return Session::run(invocation,
-            [&invocation](Session& session) { printConversation(session, invocation.id, invocation.period); });
+    case Command::print: {
+        PrintCommand print(invocation.id, invocation.period);
+        return Session::run(
+            invocation, [&print](Session& session) { print.run(session); },
+            [&print](Session& session) { print.prepare(session); });
+    }
     case Command::backups:
         return listBackups(invocation.json);
     }
@@ -69,6 +74,11 @@ int perform(const Invocation& invocation)
 
 int main(int argc, char** argv)
 {
+    // Blocks of a megabyte or more (the transcript, the rows read ahead, the library's sorts) are
+    // mapped on their own and given back when freed. The load and the transcript are read on
+    // threads of their own at once, and the allocator would otherwise keep what each thread frees
+    // for that thread's later use alone, beside what the others hold.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     qInstallMessageHandler(dropMessage);
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(u"quillo-export-cli"_s);

@@ -250,12 +250,15 @@ void Model::startLoad()
     m_loads.append(interrupter);
     // The store comes first: the history's own address books are read from its snapshot.
     runInBackground([model = shared_from_this(), names = m_names, source = m_source, folder = m_backupFolder,
-                        generation = m_generation, interrupter]() mutable {
+                        generation = m_generation, interrupter, hook = m_openedHook]() mutable {
         MessagesDB::Opened opened = MessagesDB::open(*source, interrupter);
         const std::shared_ptr<const AddressBook> books = booksOfLoad(model->m_book, *source,
             opened.db ? opened.db->snapshotDirectory() : QString(), model->m_files, interrupter);
         if (opened.db) {
             names->load(*books);
+            if (hook) {
+                hook(opened.db, names);
+            }
         }
         const ContactsAuthorization contacts = books->status();
         Listing listing = opened.db ? opened.db->conversations(*names) : Listing();

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -155,6 +156,13 @@ public:
     // The conversations whose title holds the trimmed, lower-cased query, in their order.
     QList<Conversation> filtered() const;
 
+    // Called on a load's background task once its history is open and its names are read, before
+    // the conversations are listed, with the store and the names: work that needs nothing else can
+    // run beside the listing. Every load started from then on calls it.
+    using OpenedHook = std::function<void(
+        const std::shared_ptr<MessagesDB>& store, const std::shared_ptr<const ContactNames>& names)>;
+    void setOpenedHook(OpenedHook hook) { m_openedHook = std::move(hook); }
+
     // The store opened by the last load that ended, if any; for callers that export without saving.
     std::shared_ptr<MessagesDB> store() const { return m_db; }
     std::shared_ptr<const ContactNames> names() const { return m_names; }
@@ -222,6 +230,7 @@ private:
     bool m_liveFolderFound = false;
     std::unique_ptr<QTimer> m_timer;
     const std::shared_ptr<const UserSession> m_user;
+    OpenedHook m_openedHook;
 };
 
 }  // namespace quillo

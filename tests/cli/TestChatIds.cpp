@@ -38,6 +38,35 @@ Chats writeHistory()
     return chats;
 }
 
+// Ann over SMS, in a chat of another name whose one message is a reaction, then over iMessage and
+// RCS: the listing leaves the first chat out of her conversation, and its name out of her title.
+struct QuietChat
+{
+    qint64 quiet = 0;
+    qint64 talk = 0;
+};
+
+QuietChat writeHistoryWithAQuietChat()
+{
+    HistoryWriter history(QDir::homePath());
+    const qint64 annSms = history.addHandle(u"+33612345678"_s, u"SMS"_s);
+    const qint64 ann = history.addHandle(u"+33612345678"_s);
+    QuietChat chats;
+    chats.quiet = history.addChat({ annSms }, u"Ann (old phone)"_s, u"SMS"_s);
+    chats.talk = history.addChat({ ann });
+    const qint64 annRcs = history.addHandle(u"+33612345678"_s, u"RCS"_s);
+    const qint64 again = history.addChat({ annRcs }, QString(), u"RCS"_s);
+    history.addMessage({ .chat = chats.quiet,
+        .handle = annSms,
+        .date = 600000000,
+        .text = u"Liked \u201chello\u201d"_s,
+        .associatedMessageType = 2001,
+        .associatedMessageGuid = u"p:0/ABC"_s });
+    history.addMessage({ .chat = chats.talk, .handle = ann, .date = 700000000, .text = u"hello"_s });
+    history.addMessage({ .chat = again, .handle = annRcs, .date = 650000000, .text = u"sms"_s });
+    return chats;
+}
+
 const QByteArray annTranscript = "Quillo Export \xc2\xb7 iMessage \xc2\xb7 +33612345678\n"
                                  "[07/08/2021, 03:33:20] +33612345678: sms\n"
                                  "[08/03/2023, 20:26:40] +33612345678: hello\n";
@@ -54,6 +83,8 @@ private Q_SLOTS:
     void printsTheConversationHoldingTheChat_data();
     void printsTheConversationHoldingTheChat();
     void savesTheConversationHoldingTheChat();
+    void printsAConversationAsListedWithoutItsQuietChat_data();
+    void printsAConversationAsListedWithoutItsQuietChat();
 };
 
 void TestChatIds::init()
@@ -119,6 +150,31 @@ void TestChatIds::savesTheConversationHoldingTheChat()
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), annTranscript);
+}
+
+void TestChatIds::printsAConversationAsListedWithoutItsQuietChat_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("out");
+
+    QTest::newRow("by its id") << u"p:+33612345678"_s << 0 << annTranscript;
+    QTest::newRow("by a chat of messages") << u"chat:%2"_s << 0 << annTranscript;
+    QTest::newRow("by the quiet chat") << u"chat:%1"_s << 4 << QByteArray();
+}
+
+void TestChatIds::printsAConversationAsListedWithoutItsQuietChat()
+{
+    QFETCH(QString, id);
+    QFETCH(int, code);
+    QFETCH(QByteArray, out);
+
+    const QuietChat chats = writeHistoryWithAQuietChat();
+    const QString given
+        = QString(id).replace(u"%1"_s, QString::number(chats.quiet)).replace(u"%2"_s, QString::number(chats.talk));
+    const CliRun run = runCli({ u"print"_s, given });
+    QCOMPARE(run.code, code);
+    QCOMPARE(run.out, out);
 }
 
 QTEST_GUILESS_MAIN(TestChatIds)
