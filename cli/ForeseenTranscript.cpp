@@ -3,8 +3,10 @@
 #include <utility>
 
 #include "cli/Lookup.h"
+#include "cli/Session.h"
 #include "messages/ContactNames.h"
 #include "model/Background.h"
+#include "model/SenderName.h"
 
 namespace quillo::cli {
 
@@ -40,14 +42,14 @@ void ForeseenTranscript::begin(
     });
 }
 
-std::optional<Transcript> ForeseenTranscript::take(const Conversation& conversation)
+std::optional<Transcript> ForeseenTranscript::take(const Conversation& conversation, const Period& period)
 {
     std::shared_ptr<Reading> reading;
     {
         const std::lock_guard guard(m_lock);
         reading = std::exchange(m_reading, nullptr);
     }
-    if (!reading) {
+    if (!reading || period != m_period) {
         return std::nullopt;
     }
     std::unique_lock waiting(reading->lock);
@@ -57,6 +59,16 @@ std::optional<Transcript> ForeseenTranscript::take(const Conversation& conversat
         return std::nullopt;
     }
     return std::move(read->transcript);
+}
+
+std::shared_ptr<ForeseenTranscript> foreseeTranscript(Session& session, const QString& id, const Period& period)
+{
+    auto foreseen = std::make_shared<ForeseenTranscript>(id, period, senderName(session.user()->fullName()));
+    session.model()->setOpenedHook(
+        [foreseen](const std::shared_ptr<MessagesDB>& store, const std::shared_ptr<const ContactNames>& names) {
+            foreseen->begin(store, names);
+        });
+    return foreseen;
 }
 
 }  // namespace quillo::cli

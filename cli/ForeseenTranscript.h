@@ -15,6 +15,8 @@ class ContactNames;
 
 namespace quillo::cli {
 
+class Session;
+
 // The transcript a command will write, read while the load still lists the conversations. Once the
 // history is open and its names are read, the conversation the command's id names is looked for
 // among all the history's chats, and its transcript read, on a connection of its own. The listing
@@ -32,9 +34,9 @@ public:
     // On the load's task, before the listing: starts the reading on a background task of its own.
     void begin(const std::shared_ptr<MessagesDB>& store, const std::shared_ptr<const ContactNames>& names);
 
-    // Once the early reading has ended: its transcript when it is `conversation`'s, else nothing.
-    // Taken once.
-    std::optional<Transcript> take(const Conversation& conversation);
+    // Once the early reading has ended: its transcript when it is `conversation`'s over `period`,
+    // else nothing. Taken once.
+    std::optional<Transcript> take(const Conversation& conversation, const Period& period);
 
 private:
     struct Read
@@ -57,5 +59,9 @@ private:
     std::mutex m_lock;  // held while m_reading is written or read
     std::shared_ptr<Reading> m_reading;
 };
+
+// Before the session's model starts: the transcript of `id` over `period` is read beside the
+// listing of each load that opens the history.
+std::shared_ptr<ForeseenTranscript> foreseeTranscript(Session& session, const QString& id, const Period& period);
 
 }  // namespace quillo::cli

@@ -25,10 +25,7 @@ PrintCommand::~PrintCommand() = default;
 
 void PrintCommand::prepare(Session& session)
 {
-    m_foreseen = std::make_shared<ForeseenTranscript>(m_id, m_period, senderName(session.user()->fullName()));
-    session.model()->setOpenedHook(
-        [foreseen = m_foreseen](const std::shared_ptr<MessagesDB>& store,
-            const std::shared_ptr<const ContactNames>& names) { foreseen->begin(store, names); });
+    m_foreseen = foreseeTranscript(session, m_id, m_period);
 }
 
 void PrintCommand::run(Session& session)
@@ -44,7 +41,7 @@ void PrintCommand::run(Session& session)
     runInBackground([model, store = model->store(), names = model->names(), conversation = std::move(*conversation),
                         period = m_period, me = senderName(session.user()->fullName()), foreseen = m_foreseen,
                         session = QPointer<Session>(&session)]() mutable {
-        std::optional<Transcript> early = foreseen ? foreseen->take(conversation) : std::nullopt;
+        std::optional<Transcript> early = foreseen ? foreseen->take(conversation, period) : std::nullopt;
         Transcript transcript = early ? std::move(*early) : store->exportTranscript(conversation, *names, me, period);
         postTo(std::move(model), [text = std::move(transcript.text), complete = transcript.complete, session](Model&) {
             if (!session) {

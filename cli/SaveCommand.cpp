@@ -5,6 +5,7 @@
 #include <QJsonValue>
 
 #include "cli/ExitCode.h"
+#include "cli/ForeseenTranscript.h"
 #include "cli/LocaleFormat.h"
 #include "cli/Lookup.h"
 #include "cli/Output.h"
@@ -58,18 +59,34 @@ void saved(Session& session, bool json)
 
 }  // namespace
 
-void saveConversation(Session& session, const QString& id, const Period& period, bool json)
+SaveCommand::SaveCommand(QString id, Period period, bool json)
+    : m_id(std::move(id))
+    , m_period(std::move(period))
+    , m_json(json)
+{
+}
+
+SaveCommand::~SaveCommand() = default;
+
+void SaveCommand::prepare(Session& session)
+{
+    m_foreseen = foreseeTranscript(session, m_id, m_period);
+}
+
+void SaveCommand::run(Session& session)
 {
     Model& model = *session.model();
-    std::optional<Conversation> conversation = findConversation(model.conversations(), id);
+    std::optional<Conversation> conversation = findConversation(model.conversations(), m_id);
     if (!conversation) {
         session.finish(exitCode::notFound);
         return;
     }
     model.setSelected(std::move(conversation));
-    model.setPeriod(period);
-    model.save();
-    session.whenStage({ Case::done, Case::error }, [&session, json] { saved(session, json); });
+    model.setPeriod(m_period);
+    model.save([foreseen = m_foreseen](const Conversation& selected, const Period& period) {
+        return foreseen ? foreseen->take(selected, period) : std::nullopt;
+    });
+    session.whenStage({ Case::done, Case::error }, [&session, json = m_json] { saved(session, json); });
 }
 
 }  // namespace quillo::cli

@@ -54,10 +54,12 @@ int perform(const Invocation& invocation)
     case Command::list:
         return Session::run(
             invocation, [&invocation](Session& session) { listConversations(session, invocation.json); });
-    case Command::save:
-        return Session::run(invocation, [&invocation](Session& session) {
-            saveConversation(session, invocation.id, invocation.period, invocation.json);
-        });
+    case Command::save: {
+        SaveCommand save(invocation.id, invocation.period, invocation.json);
+        return Session::run(
+            invocation, [&save](Session& session) { save.run(session); },
+            [&save](Session& session) { save.prepare(session); });
+    }
     case Command::print: {
         PrintCommand print(invocation.id, invocation.period);
         return Session::run(

@@ -150,8 +150,12 @@ public:
     void start();
     void load();
     void askContacts();
-    // Saves the selected conversation into the Downloads folder.
-    void save();
+    // A transcript read already, when it is the one of that conversation over that period.
+    using ReadTranscript = std::function<std::optional<Transcript>(const Conversation&, const Period&)>;
+
+    // Saves the selected conversation into the Downloads folder; its transcript is the one `read`
+    // answers, if it answers one, else read from the store.
+    void save(ReadTranscript read = {});
 
     // The conversations whose title holds the trimmed, lower-cased query, in their order.
     QList<Conversation> filtered() const;

@@ -8,15 +8,18 @@
 
 namespace quillo {
 
-void Model::save()
+void Model::save(ReadTranscript read)
 {
     if (!m_selected || !m_db) {
         return;
     }
     setStage({ Stage::Case::saving });
     runInBackground([model = shared_from_this(), db = m_db, conversation = *m_selected, period = m_period,
-                        names = m_names, me = senderName(m_user->fullName()), user = m_user]() mutable {
-        const Transcript transcript = db->exportTranscript(conversation, *names, me, period);
+                        names = m_names, me = senderName(m_user->fullName()), user = m_user,
+                        read = std::move(read)]() mutable {
+        std::optional<Transcript> early = read ? read(conversation, period) : std::nullopt;
+        const Transcript transcript
+            = early ? std::move(*early) : db->exportTranscript(conversation, *names, me, period);
         const QString downloads = user->downloadsFolder();
         const QString folder = downloads.isEmpty() ? user->homeFolder() : downloads;
         // An export interrupted by the exit is cut short: no file of it is written.

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void savesTheConversationHoldingTheChat();
     void printsAConversationAsListedWithoutItsQuietChat_data();
     void printsAConversationAsListedWithoutItsQuietChat();
+    void savesAConversationAsListedWithoutItsQuietChat();
 };
 
 void TestChatIds::init()
@@ -175,6 +176,18 @@ void TestChatIds::printsAConversationAsListedWithoutItsQuietChat()
     const CliRun run = runCli({ u"print"_s, given });
     QCOMPARE(run.code, code);
     QCOMPARE(run.out, out);
+}
+
+void TestChatIds::savesAConversationAsListedWithoutItsQuietChat()
+{
+    writeHistoryWithAQuietChat();
+    const CliRun run = runCli({ u"save"_s, u"p:+33612345678"_s });
+    const QString path = QDir::home().filePath(u"Downloads/Quillo - +33612345678.txt"_s);
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.out, "Saved 2 messages to " + path.toUtf8() + '\n');
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), annTranscript);
 }
 
 QTEST_GUILESS_MAIN(TestChatIds)
