@@ -49,13 +49,14 @@ std::optional<Transcript> ForeseenTranscript::take(const Conversation& conversat
         const std::lock_guard guard(m_lock);
         reading = std::exchange(m_reading, nullptr);
     }
-    if (!reading || period != m_period) {
+    if (!reading) {
         return std::nullopt;
     }
     std::unique_lock waiting(reading->lock);
     reading->ended.wait(waiting, [&reading] { return reading->done; });
     std::optional<Read>& read = reading->read;
-    if (!read || read->conversation.chatIds != conversation.chatIds || read->conversation.title != conversation.title) {
+    if (!read || period != m_period || read->conversation.chatIds != conversation.chatIds
+        || read->conversation.title != conversation.title) {
         return std::nullopt;
     }
     return std::move(read->transcript);
