@@ -193,14 +193,17 @@ QList<Conversation> AsideReader::chats(const ContactNames& names) const
 {
     bool complete = true;
     const QHash<qint64, QStringList> participants = readParticipants(m_db->connection(), complete);
+    if (!complete) {
+        return {};
+    }
     const NameList list;
     Merge merge;
     Statement rows(m_db->connection(), allChatsSql);
-    while (complete && rows.valid() && rows.next()) {
+    while (rows.valid() && rows.next()) {
         const qint64 rowId = rows.integer(0);
         merge.add(chatConversation(rowId, rows.text(1), participants.value(rowId), names, list));
     }
-    if (!complete || !rows.valid() || rows.failed()) {
+    if (!rows.valid() || rows.failed()) {
         return {};
     }
     return std::move(merge).inOrder();
