@@ -30,6 +30,9 @@ using Case = quillo::Model::Stage::Case;
 namespace {
 
 constexpr int loadTimeout = 20000;
+// A phone's ten million iterations take seconds in a release build, and up to about 20 seconds
+// under AddressSanitizer on a busy machine: only a hung derivation comes near this.
+constexpr int derivationTimeout = 120000;
 constexpr int pastOnePoll = 1700;  // ms: a poll tick, had one been started, would have come
 
 QString phoneHome()
@@ -352,7 +355,7 @@ void TestBackupModel::goingBackAbandonsTheDerivation()
     QVERIFY2(quillo::derivationsRunning(), "the load waited for the derivation it left");
     QCOMPARE(model->stage().is, Case::choose);
     QVERIFY(!model->store());
-    QTRY_VERIFY_WITH_TIMEOUT(!quillo::derivationsRunning(), loadTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!quillo::derivationsRunning(), derivationTimeout);
 }
 
 void TestBackupModel::findsTheBackupsAndTheLiveFolder()
